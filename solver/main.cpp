@@ -1,0 +1,36 @@
+// solver: finds the whole total that splits into 2/10 of itself, n/7 of
+// itself and a fixed 303, trying the numerators n = 1 to 5, and prints it.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console_hold.h"
+
+int main()
+{
+	// T = 2T/10 + nT/7 + 303, times 35, is T(28 - 5n) = 10605.
+	for (std::int32_t n = 1; n < 6; n++) {
+		std::int32_t d = 28 - 5 * n;
+		if (10605 % d != 0)
+			continue;
+		std::printf("%d\n", n);
+		std::int32_t total = 10605 / d;
+		std::printf("%d,%d,%d,%d\n", (total * 2) / 10, (n * total) / 7, 303,
+		            total);
+	}
+
+	// Flush before the hold, so a reader of a pipe never waits on a person,
+	// and so a lost report is not passed off as success.
+	int status = EXIT_SUCCESS;
+	if (std::fflush(stdout) == EOF || std::ferror(stdout)) {
+		std::fprintf(stderr, "solver: write error: %s\n",
+		             std::strerror(errno));
+		status = EXIT_FAILURE;
+	}
+
+	hold_console();
+	return status;
+}
