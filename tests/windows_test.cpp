@@ -1,0 +1,132 @@
+// The 32-bit Windows build, run under Wine: the report in text mode, then
+// the command interpreter's own pause.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "child_process.h"
+#include "pty_session.h"
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string report = "5\r\n707,2525,303,3535\r\n";
+// Wine's cmd says this when its pause begins.
+const std::string interpreter_prompt = "Press any key";
+
+// What a person reads on the console: Wine draws it with escape sequences
+// (cursor hiding and moves) and CR LF line ends, which are dropped here.
+std::string visible_text(const std::string &screen)
+{
+	std::string text;
+	for (std::string::size_type i = 0; i < screen.size(); i++) {
+		if (screen[i] == '\x1b' && i + 1 < screen.size() &&
+		    screen[i + 1] == '[') {
+			i += 2;
+			while (i < screen.size() && (screen[i] < 0x40 || screen[i] > 0x7e))
+				i++;
+		} else if (screen[i] != '\r') {
+			text += screen[i];
+		}
+	}
+	return text;
+}
+
+class Windows : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (std::string(SOLVER_EXE).empty())
+			GTEST_SKIP() << WINDOWS_MISSING;
+	}
+
+	static std::vector<std::string> wine_environment()
+	{
+		std::vector<std::string> env;
+		for (char **var = environ; *var != nullptr; var++)
+			env.emplace_back(*var);
+		env.emplace_back("WINEPREFIX=" WINE_PREFIX);
+		env.emplace_back("WINEDEBUG=-all");
+		return env;
+	}
+
+	static Outcome run_under_wine(std::vector<std::string> args)
+	{
+		Launch launch;
+		launch.program = WINE_PROGRAM;
+		launch.argv = {WINE_PROGRAM};
+		launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+		launch.env = wine_environment();
+		launch.limit = 60s;
+		return run(launch);
+	}
+
+	// The .exe's path as Windows programs see it, on Wine's Z: drive.
+	static std::string windows_path(std::string path)
+	{
+		for (char &c : path)
+			if (c == '/')
+				c = '\\';
+		return "Z:" + path;
+	}
+};
+
+TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
+{
+	for (std::vector<std::string> args :
+	     {std::vector<std::string>{}, {"--help", "/?", "5", "a b"}}) {
+		SCOPED_TRACE(testing::PrintToString(args));
+		args.insert(args.begin(), SOLVER_EXE);
+		Outcome outcome = run_under_wine(args);
+
+		ASSERT_TRUE(outcome.finished);
+		EXPECT_EQ(outcome.out.substr(0, report.size()), report);
+		EXPECT_NE(outcome.out.find(interpreter_prompt), std::string::npos)
+		    << "no pause after the report: " << outcome.out;
+		ASSERT_TRUE(WIFEXITED(outcome.status));
+		EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+	}
+}
+
+// Wine sets COMSPEC from its registry for every process it starts, so the
+// missing interpreter is named by a cmd that then starts the .exe.
+TEST_F(Windows, MissingInterpreterStillGivesTheReportAndSuccess)
+{
+	Outcome outcome = run_under_wine(
+	    {"cmd", "/c",
+	     "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
+	         windows_path(SOLVER_EXE)});
+
+	ASSERT_TRUE(outcome.finished);
+	EXPECT_EQ(outcome.out, report);
+	ASSERT_TRUE(WIFEXITED(outcome.status));
+	EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+}
+
+TEST_F(Windows, HoldsOnAConsoleUntilAKey)
+{
+	PtySession::Options options;
+	options.env = wine_environment();
+	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
+
+	ASSERT_TRUE(session.wait_for(interpreter_prompt, 1, 60s))
+	    << session.screen();
+	std::string text = visible_text(session.screen());
+	EXPECT_EQ(text.substr(0, text.find(interpreter_prompt)),
+	          "5\n707,2525,303,3535\n");
+	EXPECT_FALSE(session.next_event(500ms)) << "did not hold";
+
+	session.type("x");
+	std::optional<int> status = session.wait_for_end(60s);
+	ASSERT_TRUE(status) << "still holding after a key";
+	ASSERT_TRUE(WIFEXITED(*status));
+	EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+} // namespace
