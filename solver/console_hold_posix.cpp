@@ -19,7 +19,7 @@ constexpr char prompt[] = "Press any key to continue . . . ";
 
 // Signals that end or stop the run. While the terminal is borrowed they are
 // only noted; they are delivered again once its settings are restored.
-constexpr int caught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP,
+constexpr int caught[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
                           SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::size_t ncaught = sizeof caught / sizeof caught[0];
 
@@ -95,7 +95,8 @@ bool hold_once(int tty)
 	for (std::size_t i = 0; i < ncaught; i++)
 		noted[i] = 0;
 
-	sigset_t block, unblocked;
+	sigset_t block;
+	sigset_t unblocked;
 	sigemptyset(&block);
 	for (int sig : caught)
 		if (!comes_from_our_calls(sig))
@@ -124,8 +125,8 @@ bool hold_once(int tty)
 		wait_for_key(tty, &unblocked);
 		(void)write(tty, "\n", 1);
 		while (tcsetattr(tty, TCSAFLUSH, &saved) == -1 &&
-		       errno == EINTR && !is_noted(SIGTTOU))
-			continue;
+		       errno == EINTR && !is_noted(SIGTTOU)) {
+		}
 	}
 
 	for (std::size_t i = 0; i < ncaught; i++)
@@ -138,9 +139,9 @@ bool hold_once(int tty)
 	for (std::size_t i = 0; i < ncaught; i++) {
 		if (noted[i] == 0)
 			continue;
-		raise(caught[i]);
 		if (stops_the_run(caught[i]))
 			stopped = true;
+		(void)raise(caught[i]);
 	}
 	return stopped;
 }
@@ -150,12 +151,12 @@ bool hold_once(int tty)
 void hold_console()
 {
 	// Nobody is there to press a key: do not hang a script.
-	if (!isatty(STDIN_FILENO))
+	if (isatty(STDIN_FILENO) == 0)
 		return;
 	int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 	if (tty == -1)
 		return;
-	while (hold_once(tty))
-		continue;
+	while (hold_once(tty)) {
+	}
 	close(tty);
 }

@@ -7,5 +7,6 @@
 
 void hold_console()
 {
-	(void)std::system("pause");
+	// The command is a constant: no outside input reaches the interpreter.
+	(void)std::system("pause"); // NOLINT(cert-env33-c)
 }

@@ -18,16 +18,16 @@ int main()
 			continue;
 		std::printf("%d\n", n);
 		std::int32_t total = 10605 / d;
-		std::printf("%d,%d,%d,%d\n", (total * 2) / 10, (n * total) / 7, 303,
-		            total);
+		std::printf("%d,%d,%d,%d\n", (total * 2) / 10, (n * total) / 7,
+		            303, total);
 	}
 
 	// Flush before the hold, so a reader of a pipe never waits on a person,
 	// and so a lost report is not passed off as success.
 	int status = EXIT_SUCCESS;
-	if (std::fflush(stdout) == EOF || std::ferror(stdout)) {
-		std::fprintf(stderr, "solver: write error: %s\n",
-		             std::strerror(errno));
+	if (std::fflush(stdout) == EOF || std::ferror(stdout) != 0) {
+		(void)std::fprintf(stderr, "solver: write error: %s\n",
+		                   std::strerror(errno));
 		status = EXIT_FAILURE;
 	}
 

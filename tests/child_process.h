@@ -22,7 +22,8 @@ enum class Output {
 
 struct Launch {
 	std::string program;
-	std::vector<std::string> argv; // argv[0] included, as the program sees it
+	// As the program sees it, argv[0] included.
+	std::vector<std::string> argv;
 	std::optional<std::vector<std::string>> env; // none: the test's own
 	Input input = Input::dev_null;
 	Output output = Output::pipe;

@@ -87,11 +87,10 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 
 INSTANTIATE_TEST_SUITE_P(
     Hold, AnyKey,
-    testing::Values(Key{"letter", "x"}, Key{"space", " "},
-                    Key{"enter", "\r"}, Key{"escape", "\x1b"},
-                    Key{"up_arrow", "\x1b[A"}, Key{"f1", "\x1bOP"},
-                    Key{"f5", "\x1b[15~"}, Key{"ctrl_d", "\x04"},
-                    Key{"two_byte_letter", "\xc3\xa9"}),
+    testing::Values(Key{"letter", "x"}, Key{"space", " "}, Key{"enter", "\r"},
+                    Key{"escape", "\x1b"}, Key{"up_arrow", "\x1b[A"},
+                    Key{"f1", "\x1bOP"}, Key{"f5", "\x1b[15~"},
+                    Key{"ctrl_d", "\x04"}, Key{"two_byte_letter", "\xc3\xa9"}),
     [](const testing::TestParamInfo<Key> &info) {
 	    return std::string(info.param.name);
     });
@@ -125,15 +124,15 @@ TEST_P(Interrupted, EndsByTheSignalWithTheTerminalRestored)
 	EXPECT_TRUE(settings_restored(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hold, Interrupted,
-    testing::Values(Interruption{"ctrl_c", "\x03", SIGINT},
-                    Interruption{"ctrl_backslash", "\x1c", SIGQUIT},
-                    Interruption{"sigterm", "", SIGTERM},
-                    Interruption{"sighup", "", SIGHUP}),
-    [](const testing::TestParamInfo<Interruption> &info) {
-	    return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Hold, Interrupted,
+                         testing::Values(Interruption{"ctrl_c", "\x03", SIGINT},
+                                         Interruption{"ctrl_backslash", "\x1c",
+                                                      SIGQUIT},
+                                         Interruption{"sigterm", "", SIGTERM},
+                                         Interruption{"sighup", "", SIGHUP}),
+                         [](const testing::TestParamInfo<Interruption> &info) {
+				 return std::string(info.param.name);
+			 });
 
 TEST(Hold, CtrlZStopsWithTheTerminalRestoredAndHoldsAgainAfterFg)
 {
@@ -175,7 +174,8 @@ class TempFile {
 public:
 	TempFile()
 	{
-		std::string pattern = testing::TempDir() + "solver-stdout-XXXXXX";
+		std::string pattern =
+		    testing::TempDir() + "solver-stdout-XXXXXX";
 		int fd = mkstemp(pattern.data());
 		if (fd != -1)
 			close(fd);

@@ -145,8 +145,10 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 	close(fds[1]);
 	if (leader_ == -1)
 		fail("fork");
-	if (!read_exactly(events_, &job_, sizeof job_, std::chrono::seconds(10)))
-		throw std::runtime_error("the session leader did not start the job");
+	if (!read_exactly(events_, &job_, sizeof job_,
+	                  std::chrono::seconds(10)))
+		throw std::runtime_error(
+		    "the session leader did not start the job");
 }
 
 PtySession::~PtySession()
@@ -174,8 +176,9 @@ bool PtySession::wait_for(const std::string &text, int times,
 		return found;
 	};
 	while (count() < times) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		    deadline - std::chrono::steady_clock::now());
+		auto left =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
 		if (left.count() <= 0 || !readable(master_, left))
 			return false;
 		char buf[1024];
@@ -229,8 +232,9 @@ std::optional<int> PtySession::wait_for_end(std::chrono::milliseconds limit)
 {
 	auto deadline = std::chrono::steady_clock::now() + limit;
 	for (;;) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		    deadline - std::chrono::steady_clock::now());
+		auto left =
+		    std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
 		if (left.count() <= 0)
 			return std::nullopt;
 		std::optional<int> status = next_event(left);

@@ -21,7 +21,8 @@ public:
 		std::string stdout_path;      // empty: the terminal
 	};
 
-	PtySession(const std::vector<std::string> &argv, const Options &options);
+	PtySession(const std::vector<std::string> &argv,
+	           const Options &options);
 	explicit PtySession(const std::vector<std::string> &argv)
 	    : PtySession(argv, Options())
 	{
@@ -32,8 +33,9 @@ public:
 
 	// Reads what the job shows until `text` has appeared `times` times in
 	// all that was shown, or the limit passes; says which.
-	bool wait_for(const std::string &text, int times = 1,
-	              std::chrono::milliseconds limit = std::chrono::seconds(10));
+	bool
+	wait_for(const std::string &text, int times = 1,
+	         std::chrono::milliseconds limit = std::chrono::seconds(10));
 	// Everything shown so far, as the terminal received it.
 	const std::string &screen() const { return screen_; }
 
@@ -46,12 +48,12 @@ public:
 	std::optional<int>
 	next_event(std::chrono::milliseconds limit = std::chrono::seconds(10));
 	// Waits for the job to end, reading the rest of what it shows.
-	std::optional<int>
-	wait_for_end(std::chrono::milliseconds limit = std::chrono::seconds(10));
+	std::optional<int> wait_for_end(
+	    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-	struct termios settings() const;   // the terminal's, now
+	struct termios settings() const; // the terminal's, now
 	const struct termios &initial_settings() const { return initial_; }
-	int unread_input() const;          // bytes typed that nobody read
+	int unread_input() const; // bytes typed that nobody read
 
 private:
 	void drain();

@@ -29,7 +29,8 @@ std::string visible_text(const std::string &screen)
 		if (screen[i] == '\x1b' && i + 1 < screen.size() &&
 		    screen[i + 1] == '[') {
 			i += 2;
-			while (i < screen.size() && (screen[i] < 0x40 || screen[i] > 0x7e))
+			while (i < screen.size() &&
+			       (screen[i] < 0x40 || screen[i] > 0x7e))
 				i++;
 		} else if (screen[i] != '\r') {
 			text += screen[i];
@@ -87,7 +88,8 @@ TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
 
 		ASSERT_TRUE(outcome.finished);
 		EXPECT_EQ(outcome.out.substr(0, report.size()), report);
-		EXPECT_NE(outcome.out.find(interpreter_prompt), std::string::npos)
+		EXPECT_NE(outcome.out.find(interpreter_prompt),
+		          std::string::npos)
 		    << "no pause after the report: " << outcome.out;
 		ASSERT_TRUE(WIFEXITED(outcome.status));
 		EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
@@ -98,10 +100,10 @@ TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
 // missing interpreter is named by a cmd that then starts the .exe.
 TEST_F(Windows, MissingInterpreterStillGivesTheReportAndSuccess)
 {
-	Outcome outcome = run_under_wine(
-	    {"cmd", "/c",
-	     "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
-	         windows_path(SOLVER_EXE)});
+	Outcome outcome =
+	    run_under_wine({"cmd", "/c",
+	                    "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
+	                        windows_path(SOLVER_EXE)});
 
 	ASSERT_TRUE(outcome.finished);
 	EXPECT_EQ(outcome.out, report);
