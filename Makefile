@@ -3,10 +3,15 @@
 
 BUILD_DIR ?= build
 WINDOWS_DIR ?= build-windows
+SANITIZE_DIR ?= build-sanitize
+SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all
 CMAKE_ARGS ?=
 CTEST_ARGS ?= --output-on-failure --parallel 4
+MAKEFLAGS += --no-print-directory
 
-.PHONY: build run test windows test-windows clean
+SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h bench/*.c)
+
+.PHONY: build run test windows test-windows sanitize bench lint clean
 
 build:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
@@ -27,5 +32,28 @@ windows:
 test-windows: build
 	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS) --label-regex windows
 
+bench: build
+	cmake --build $(BUILD_DIR) --target bench
+
+# Every test again, with the program and the tests built by clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    "-DCMAKE_C_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
+	    "-DCMAKE_CXX_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
+	    "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_DIR) --parallel
+	ctest --test-dir $(SANITIZE_DIR) $(CTEST_ARGS)
+
+# The static checks CI enforces: format, cppcheck, clang-tidy, the manual.
+lint: build
+	clang-format --dry-run --Werror $(SOURCES)
+	cppcheck --enable=warning,style,performance,portability \
+	    --error-exitcode=1 --quiet solver/
+	clang-tidy --quiet -p $(BUILD_DIR) solver/*.cpp
+	mandoc -T lint -W warning man/solver.1
+	groff -mandoc -ww -z man/solver.1
+
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)
