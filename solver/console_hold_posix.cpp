@@ -156,7 +156,9 @@ void hold_console()
 	int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 	if (tty == -1)
 		return;
-	while (hold_once(tty)) {
-	}
+	// pselect can watch only descriptors below FD_SETSIZE.
+	if (tty < FD_SETSIZE)
+		while (hold_once(tty)) {
+		}
 	close(tty);
 }

@@ -146,12 +146,21 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 	if (leader_ == -1)
 		fail("fork");
 	if (!read_exactly(events_, &job_, sizeof job_,
-	                  std::chrono::seconds(10)))
+	                  std::chrono::seconds(10))) {
+		job_ = -1;
+		end();
 		throw std::runtime_error(
 		    "the session leader did not start the job");
+	}
 }
 
 PtySession::~PtySession()
+{
+	end();
+}
+
+// Kills whatever still runs, so that no test leaves a process behind.
+void PtySession::end()
 {
 	if (!ended_ && job_ > 0)
 		kill(job_, SIGKILL);

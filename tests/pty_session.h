@@ -57,6 +57,7 @@ public:
 
 private:
 	void drain();
+	void end();
 
 	int master_ = -1;
 	int slave_ = -1;
