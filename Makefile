@@ -11,13 +11,16 @@ MAKEFLAGS += --no-print-directory
 
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h bench/*.c)
 
-.PHONY: build run test windows test-windows sanitize bench lint clean
+.PHONY: configure build run test windows test-windows sanitize bench lint clean
 
-build:
+configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD_DIR) --parallel
 
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) --parallel --target solver
 	$(BUILD_DIR)/solver/solver
 
 test: build
@@ -32,7 +35,7 @@ windows:
 test-windows: build
 	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS) --label-regex windows
 
-bench: build
+bench: configure
 	cmake --build $(BUILD_DIR) --target bench
 
 # Every test again, with the program and the tests built by clang under
@@ -47,7 +50,7 @@ sanitize:
 	ctest --test-dir $(SANITIZE_DIR) $(CTEST_ARGS)
 
 # The static checks CI enforces: format, cppcheck, clang-tidy, the manual.
-lint: build
+lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
