@@ -50,16 +50,22 @@ protected:
 	static std::vector<std::string> wine_environment()
 	{
 		std::vector<std::string> env;
-		for (char **var = environ; *var != nullptr; var++)
-			env.emplace_back(*var);
+		for (char **var = environ; *var != nullptr; var++) {
+			std::string entry = *var;
+			if (entry.rfind("WINEPREFIX=", 0) != 0 &&
+			    entry.rfind("WINEDEBUG=", 0) != 0)
+				env.push_back(entry);
+		}
 		env.emplace_back("WINEPREFIX=" WINE_PREFIX);
 		env.emplace_back("WINEDEBUG=-all");
 		return env;
 	}
 
-	static Outcome run_under_wine(std::vector<std::string> args)
+	static Outcome run_under_wine(std::vector<std::string> args,
+	                              Output output = Output::pipe)
 	{
 		Launch launch;
+		launch.output = output;
 		launch.program = WINE_PROGRAM;
 		launch.argv = {WINE_PROGRAM};
 		launch.argv.insert(launch.argv.end(), args.begin(), args.end());
@@ -77,6 +83,33 @@ protected:
 		return "Z:" + path;
 	}
 };
+
+// It must run on a stock Windows as it is: no mingw runtime DLL beside it.
+TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
+{
+	Launch launch;
+	launch.program = OBJDUMP_PROGRAM;
+	launch.argv = {OBJDUMP_PROGRAM, "-p", SOLVER_EXE};
+	Outcome outcome = run(launch);
+	ASSERT_TRUE(outcome.finished);
+	ASSERT_TRUE(WIFEXITED(outcome.status) &&
+	            WEXITSTATUS(outcome.status) == 0)
+	    << outcome.err;
+
+	EXPECT_NE(outcome.out.find("file format pei-i386"), std::string::npos);
+	EXPECT_NE(outcome.out.find("(PE32)"), std::string::npos);
+	EXPECT_NE(outcome.out.find("(Windows CUI)"), std::string::npos);
+	std::vector<std::string> dlls;
+	const std::string tag = "DLL Name: ";
+	for (auto at = outcome.out.find(tag); at != std::string::npos;
+	     at = outcome.out.find(tag, at)) {
+		at += tag.size();
+		dlls.push_back(
+		    outcome.out.substr(at, outcome.out.find('\n', at) - at));
+	}
+	EXPECT_EQ(dlls,
+	          (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+}
 
 TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
 {
@@ -109,6 +142,17 @@ TEST_F(Windows, MissingInterpreterStillGivesTheReportAndSuccess)
 	EXPECT_EQ(outcome.out, report);
 	ASSERT_TRUE(WIFEXITED(outcome.status));
 	EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+}
+
+TEST_F(Windows, LostReportFailsWithOneLineOnStderr)
+{
+	Outcome outcome = run_under_wine({SOLVER_EXE}, Output::dev_full);
+
+	ASSERT_TRUE(outcome.finished);
+	EXPECT_EQ(outcome.err,
+	          "solver: write error: No space left on device\r\n");
+	ASSERT_TRUE(WIFEXITED(outcome.status));
+	EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
 }
 
 TEST_F(Windows, HoldsOnAConsoleUntilAKey)
