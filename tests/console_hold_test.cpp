@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "pty_session.h"
 
 namespace {
@@ -91,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Key{"escape", "\x1b"}, Key{"up_arrow", "\x1b[A"},
                     Key{"f1", "\x1bOP"}, Key{"f5", "\x1b[15~"},
                     Key{"ctrl_d", "\x04"}, Key{"two_byte_letter", "\xc3\xa9"}),
-    [](const testing::TestParamInfo<Key> &info) {
-	    return std::string(info.param.name);
-    });
+    CaseName());
 
 struct Interruption {
 	const char *name;
@@ -130,9 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Hold, Interrupted,
                                                       SIGQUIT},
                                          Interruption{"sigterm", "", SIGTERM},
                                          Interruption{"sighup", "", SIGHUP}),
-                         [](const testing::TestParamInfo<Interruption> &info) {
-				 return std::string(info.param.name);
-			 });
+                         CaseName());
 
 TEST(Hold, CtrlZStopsWithTheTerminalRestoredAndHoldsAgainAfterFg)
 {

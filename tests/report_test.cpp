@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "case_name.h"
 #include "child_process.h"
 
 namespace {
@@ -93,9 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {SOLVER_PATH},
                    std::nullopt,
                    Input::idle_pipe}),
-    [](const testing::TestParamInfo<Invocation> &info) {
-	    return std::string(info.param.name);
-    });
+    CaseName());
 
 struct LostReport {
 	const char *name;
@@ -133,8 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LostReport{"full_disk", Output::dev_full, ENOSPC},
                     LostReport{"closed_stdout", Output::closed, EBADF},
                     LostReport{"reader_gone", Output::reader_gone, EPIPE}),
-    [](const testing::TestParamInfo<LostReport> &info) {
-	    return std::string(info.param.name);
-    });
+    CaseName());
 
 } // namespace
