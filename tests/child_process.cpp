@@ -1,8 +1,8 @@
 #include "child_process.h"
+#include "harness.h"
 
 #include <cerrno>
 #include <csignal>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,13 +13,6 @@
 extern char **environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-[[noreturn]] void fail(const char *what)
-{
-	throw std::system_error(errno, std::generic_category(), what);
-}
 
 struct Pipe {
 	int read = -1;
@@ -53,13 +46,6 @@ struct Pipe {
 	}
 };
 
-int remaining_ms(Clock::time_point deadline)
-{
-	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-	    deadline - Clock::now());
-	return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // Reads both pipes to their end, or until the deadline.
 void collect(Pipe &out, Pipe &err, Outcome &outcome, Clock::time_point deadline)
 {
@@ -78,7 +64,8 @@ void collect(Pipe &out, Pipe &err, Outcome &outcome, Clock::time_point deadline)
 			}
 		if (n == 0)
 			return;
-		int ready = poll(fds, n, remaining_ms(deadline));
+		int ready =
+		    poll(fds, n, static_cast<int>(time_left(deadline).count()));
 		if (ready == 0)
 			return;
 		if (ready == -1) {

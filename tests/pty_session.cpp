@@ -1,12 +1,12 @@
 #include "pty_session.h"
 
 #include "child_process.h"
+#include "harness.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,11 +19,6 @@
 extern char **environ;
 
 namespace {
-
-[[noreturn]] void fail(const char *what)
-{
-	throw std::system_error(errno, std::generic_category(), what);
-}
 
 // Waits up to `limit` for `fd` to be readable; false when it is not.
 bool readable(int fd, std::chrono::milliseconds limit)
@@ -176,7 +171,7 @@ void PtySession::end()
 bool PtySession::wait_for(const std::string &text, int times,
                           std::chrono::milliseconds limit)
 {
-	auto deadline = std::chrono::steady_clock::now() + limit;
+	auto deadline = Clock::now() + limit;
 	auto count = [&] {
 		int found = 0;
 		for (auto at = screen_.find(text); at != std::string::npos;
@@ -185,9 +180,7 @@ bool PtySession::wait_for(const std::string &text, int times,
 		return found;
 	};
 	while (count() < times) {
-		auto left =
-		    std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - std::chrono::steady_clock::now());
+		auto left = time_left(deadline);
 		if (left.count() <= 0 || !readable(master_, left))
 			return false;
 		char buf[1024];
@@ -239,11 +232,9 @@ std::optional<int> PtySession::next_event(std::chrono::milliseconds limit)
 
 std::optional<int> PtySession::wait_for_end(std::chrono::milliseconds limit)
 {
-	auto deadline = std::chrono::steady_clock::now() + limit;
+	auto deadline = Clock::now() + limit;
 	for (;;) {
-		auto left =
-		    std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - std::chrono::steady_clock::now());
+		auto left = time_left(deadline);
 		if (left.count() <= 0)
 			return std::nullopt;
 		std::optional<int> status = next_event(left);
