@@ -9,6 +9,12 @@ CMAKE_ARGS ?=
 CTEST_ARGS ?= --output-on-failure --parallel 4
 MAKEFLAGS += --no-print-directory
 
+# The Windows build inside the main one; clang-tidy reads its compile
+# database, and is told where the cross compiler keeps its own headers.
+CROSS_DIR = $(BUILD_DIR)/tests/windows
+mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
+    sed -n 's/^ \(\/[^ ]*\)$$/--extra-arg=-isystem\1/p')
+
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h bench/*.c)
 
 .PHONY: configure build run test windows test-windows sanitize bench lint clean
@@ -54,7 +60,13 @@ lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
-	clang-tidy --quiet -p $(BUILD_DIR) solver/*.cpp
+	clang-tidy --quiet -p $(BUILD_DIR) solver/main.cpp \
+	    solver/console_hold_posix.cpp
+	@if [ -f $(CROSS_DIR)/compile_commands.json ]; then \
+	    echo clang-tidy solver/console_hold_windows.cpp; \
+	    clang-tidy --quiet -p $(CROSS_DIR) $(mingw_headers) \
+	        solver/console_hold_windows.cpp; \
+	fi
 	mandoc -T lint -W warning man/solver.1
 	groff -mandoc -ww -z man/solver.1
 

@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
 struct Pipe {
@@ -88,14 +86,13 @@ void collect(Pipe &out, Pipe &err, Outcome &outcome, Clock::time_point deadline)
 }
 
 // Waits for the child until the deadline; past it, kills it.
-void reap(pid_t pid, Outcome &outcome, Clock::time_point deadline)
+std::optional<int> reap(pid_t pid, Clock::time_point deadline)
 {
+	int status;
 	for (;;) {
-		pid_t done = waitpid(pid, &outcome.status, WNOHANG);
-		if (done == pid) {
-			outcome.finished = true;
-			return;
-		}
+		pid_t done = waitpid(pid, &status, WNOHANG);
+		if (done == pid)
+			return status;
 		if (done == -1 && errno != EINTR)
 			fail("waitpid");
 		if (Clock::now() >= deadline)
@@ -103,20 +100,12 @@ void reap(pid_t pid, Outcome &outcome, Clock::time_point deadline)
 		usleep(5000);
 	}
 	kill(pid, SIGKILL);
-	while (waitpid(pid, &outcome.status, 0) == -1 && errno == EINTR)
+	while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
 		continue;
+	return std::nullopt;
 }
 
 } // namespace
-
-std::vector<char *> c_strings(const std::vector<std::string> &strings)
-{
-	std::vector<char *> array;
-	for (const std::string &s : strings)
-		array.push_back(const_cast<char *>(s.c_str()));
-	array.push_back(nullptr);
-	return array;
-}
 
 Outcome run(const Launch &launch)
 {
@@ -160,14 +149,10 @@ Outcome run(const Launch &launch)
 
 	std::vector<char *> argv = c_strings(launch.argv);
 	std::vector<char *> env_storage;
-	char **envp = environ;
-	if (launch.env) {
-		env_storage = c_strings(*launch.env);
-		envp = env_storage.data();
-	}
 	pid_t pid;
 	int spawned = posix_spawn(&pid, launch.program.c_str(), &actions,
-	                          nullptr, argv.data(), envp);
+	                          nullptr, argv.data(),
+	                          environment_array(launch.env, env_storage));
 	posix_spawn_file_actions_destroy(&actions);
 	if (launch.output == Output::reader_gone)
 		sigaction(SIGPIPE, &old, nullptr);
@@ -185,6 +170,6 @@ Outcome run(const Launch &launch)
 	Outcome outcome;
 	auto deadline = Clock::now() + launch.limit;
 	collect(out, err, outcome, deadline);
-	reap(pid, outcome, deadline);
+	outcome.status = reap(pid, deadline);
 	return outcome;
 }

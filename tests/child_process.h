@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
 // Runs a program with no terminal anywhere near it, as a script or CI would.
 
 enum class Input {
@@ -21,25 +23,22 @@ enum class Output {
 };
 
 struct Launch {
-	std::string program;
+	std::string program = {};
 	// As the program sees it, argv[0] included.
-	std::vector<std::string> argv;
-	std::optional<std::vector<std::string>> env; // none: the test's own
+	std::vector<std::string> argv = {};
+	Environment env = std::nullopt;
 	Input input = Input::dev_null;
 	Output output = Output::pipe;
 	std::chrono::milliseconds limit = std::chrono::seconds(10);
 };
 
 struct Outcome {
-	bool finished = false; // false: still running at the limit, and killed
-	int status = 0;        // as waitpid(2) gives it
-	std::string out;       // with Output::pipe only
+	// As waitpid(2) gives it; none: still running at the limit, and killed.
+	std::optional<int> status;
+	std::string out; // with Output::pipe only
 	std::string err;
 };
 
 Outcome run(const Launch &launch);
-
-// A string vector as the null-terminated array that exec and spawn take.
-std::vector<char *> c_strings(const std::vector<std::string> &strings);
 
 #endif

@@ -3,10 +3,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <poll.h>
 
 // What the two halves of the test harness share: a failed system call
-// becomes an exception, and every wait is measured against a deadline.
+// becomes an exception, every wait is measured against a deadline, and
+// programs are started with argument and environment arrays.
 
 [[noreturn]] inline void fail(const char *what)
 {
@@ -21,6 +27,44 @@ inline std::chrono::milliseconds time_left(Clock::time_point deadline)
 	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 	    deadline - Clock::now());
 	return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+// Waits up to `limit` for `fd` to be readable; false when it is not.
+inline bool readable(int fd, std::chrono::milliseconds limit)
+{
+	pollfd p = {fd, POLLIN, 0};
+	for (;;) {
+		int ready = poll(&p, 1, static_cast<int>(limit.count()));
+		if (ready != -1)
+			return ready == 1;
+		if (errno != EINTR)
+			fail("poll");
+	}
+}
+
+// A string vector as the null-terminated array that exec and spawn take.
+inline std::vector<char *> c_strings(const std::vector<std::string> &strings)
+{
+	std::vector<char *> array;
+	for (const std::string &s : strings)
+		array.push_back(const_cast<char *>(s.c_str()));
+	array.push_back(nullptr);
+	return array;
+}
+
+// A program's environment; none means the test's own.
+using Environment = std::optional<std::vector<std::string>>;
+
+extern "C" char **environ;
+
+// The environment array for exec, kept in `storage`.
+inline char **environment_array(const Environment &env,
+                                std::vector<char *> &storage)
+{
+	if (!env)
+		return environ;
+	storage = c_strings(*env);
+	return storage.data();
 }
 
 #endif

@@ -1,37 +1,24 @@
 #include "pty_session.h"
 
-#include "child_process.h"
-#include "harness.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
 
-// Waits up to `limit` for `fd` to be readable; false when it is not.
-bool readable(int fd, std::chrono::milliseconds limit)
-{
-	pollfd p = {fd, POLLIN, 0};
-	for (;;) {
-		int ready = poll(&p, 1, static_cast<int>(limit.count()));
-		if (ready != -1)
-			return ready == 1;
-		if (errno != EINTR)
-			fail("poll");
-	}
-}
+// What the test asks of the session leader, as a shell's user would.
+constexpr char take_foreground = 't';
+constexpr char give_foreground = 'g';
 
 bool read_exactly(int fd, void *buf, std::size_t size,
                   std::chrono::milliseconds limit)
@@ -49,35 +36,46 @@ void redirect(const char *path, int flags, int fd)
 	close(opened);
 }
 
-// The job: its own process group, in the terminal's foreground.
-[[noreturn]] void start_job(int tty, const std::string &stdin_path,
-                            const std::string &stdout_path, char **argv,
-                            char **envp)
+// What the job is started with; everything is made before fork, so that
+// the children call only what is safe in a child of a threaded process.
+struct JobStart {
+	char **argv;
+	char **envp;
+	const PtySession::Options *options;
+};
+
+// The job: its own process group, in the terminal's foreground unless it
+// is started in the background.
+[[noreturn]] void start_job(int tty, const JobStart &start)
 {
+	const PtySession::Options &options = *start.options;
 	setpgid(0, 0);
-	tcsetpgrp(tty, getpid());
+	if (!options.background)
+		tcsetpgrp(tty, getpid());
 	signal(SIGTTOU, SIG_DFL);
 	signal(SIGHUP, SIG_DFL);
+	for (int sig : options.ignored)
+		signal(sig, SIG_IGN);
 	for (int fd = 0; fd < 3; fd++)
 		dup2(tty, fd);
-	if (!stdin_path.empty())
-		redirect(stdin_path.c_str(), O_RDONLY, STDIN_FILENO);
-	if (!stdout_path.empty())
-		redirect(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-		         STDOUT_FILENO);
+	if (!options.stdin_path.empty())
+		redirect(options.stdin_path.c_str(), O_RDONLY, STDIN_FILENO);
+	if (!options.stdout_path.empty())
+		redirect(options.stdout_path.c_str(),
+		         O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
 	// Ctrl-\ would leave a core file behind.
 	struct rlimit no_core = {0, 0};
 	setrlimit(RLIMIT_CORE, &no_core);
-	execve(argv[0], argv, envp);
+	execve(start.argv[0], start.argv, start.envp);
 	_exit(127);
 }
 
-// The session leader: owns the terminal, starts the job, and reports each
-// change of the job's state on `events`, as a shell's wait loop sees it.
-[[noreturn]] void lead_session(int tty, int events,
-                               const std::string &stdin_path,
-                               const std::string &stdout_path, char **argv,
-                               char **envp)
+// The session leader: owns the terminal, starts the job, hands the
+// terminal's foreground to and fro when asked on `commands`, and reports
+// each change of the job's state on `events`, as a shell's wait loop sees
+// it.
+[[noreturn]] void lead_session(int tty, int events, int commands,
+                               const JobStart &start)
 {
 	setsid();
 	ioctl(tty, TIOCSCTTY, 0);
@@ -87,20 +85,30 @@ void redirect(const char *path, int flags, int fd)
 	signal(SIGHUP, SIG_IGN);
 	pid_t job = fork();
 	if (job == 0)
-		start_job(tty, stdin_path, stdout_path, argv, envp);
+		start_job(tty, start);
 	if (job == -1)
 		_exit(1);
 	setpgid(job, job);
 	if (write(events, &job, sizeof job) != sizeof job)
 		_exit(1);
 	for (;;) {
-		int status;
-		if (waitpid(job, &status, WUNTRACED | WCONTINUED) == -1) {
-			if (errno == EINTR)
-				continue;
-			_exit(1);
+		pollfd p = {commands, POLLIN, 0};
+		if (poll(&p, 1, 5) == 1) {
+			char command;
+			if (read(commands, &command, 1) != 1)
+				_exit(1);
+			tcsetpgrp(tty,
+			          command == take_foreground ? getpgrp() : job);
+			if (write(commands, &command, 1) != 1)
+				_exit(1);
 		}
-		if (write(events, &status, sizeof status) != sizeof status)
+		int status;
+		pid_t changed =
+		    waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED);
+		if (changed == 0 || (changed == -1 && errno == EINTR))
+			continue;
+		if (changed == -1 ||
+		    write(events, &status, sizeof status) != sizeof status)
 			_exit(1);
 		if (WIFEXITED(status) || WIFSIGNALED(status))
 			_exit(0);
@@ -119,25 +127,30 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 	if (tcgetattr(slave_, &initial_) == -1)
 		fail("tcgetattr");
 
-	int fds[2];
-	if (pipe2(fds, O_CLOEXEC) == -1)
+	int event_pipe[2];
+	int command_pair[2];
+	if (pipe2(event_pipe, O_CLOEXEC) == -1)
 		fail("pipe2");
-	events_ = fds[0];
+	events_ = event_pipe[0];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command_pair) ==
+	    -1)
+		fail("socketpair");
+	commands_ = command_pair[0];
 
-	// Everything the children use is made before fork: after it they
-	// call only what is safe in a child of a possibly threaded process.
 	std::vector<char *> args = c_strings(argv);
-	std::vector<char *> env_storage = c_strings(options.env);
-	char **envp = options.env.empty() ? environ : env_storage.data();
+	std::vector<char *> env_storage;
+	JobStart start = {
+	    args.data(), environment_array(options.env, env_storage), &options};
 
 	leader_ = fork();
 	if (leader_ == 0) {
 		close(master_);
 		close(events_);
-		lead_session(slave_, fds[1], options.stdin_path,
-		             options.stdout_path, args.data(), envp);
+		close(commands_);
+		lead_session(slave_, event_pipe[1], command_pair[1], start);
 	}
-	close(fds[1]);
+	close(event_pipe[1]);
+	close(command_pair[1]);
 	if (leader_ == -1)
 		fail("fork");
 	if (!read_exactly(events_, &job_, sizeof job_,
@@ -159,27 +172,28 @@ void PtySession::end()
 {
 	if (!ended_ && job_ > 0)
 		kill(job_, SIGKILL);
-	kill(leader_, SIGKILL);
-	while (waitpid(leader_, nullptr, 0) == -1 && errno == EINTR)
-		continue;
+	if (leader_ > 0) {
+		kill(leader_, SIGKILL);
+		while (waitpid(leader_, nullptr, 0) == -1 && errno == EINTR)
+			continue;
+	}
 	close(events_);
+	close(commands_);
 	close(slave_);
 	if (master_ != -1)
 		close(master_);
 }
 
-bool PtySession::wait_for(const std::string &text, int times,
+bool PtySession::wait_for(const std::string &text,
                           std::chrono::milliseconds limit)
 {
 	auto deadline = Clock::now() + limit;
-	auto count = [&] {
-		int found = 0;
-		for (auto at = screen_.find(text); at != std::string::npos;
-		     at = screen_.find(text, at + text.size()))
-			found++;
-		return found;
-	};
-	while (count() < times) {
+	for (;;) {
+		auto at = screen_.find(text, cursor_);
+		if (at != std::string::npos) {
+			cursor_ = at + text.size();
+			return true;
+		}
 		auto left = time_left(deadline);
 		if (left.count() <= 0 || !readable(master_, left))
 			return false;
@@ -189,7 +203,6 @@ bool PtySession::wait_for(const std::string &text, int times,
 			return false;
 		screen_.append(buf, static_cast<std::size_t>(got));
 	}
-	return true;
 }
 
 void PtySession::drain()
@@ -210,6 +223,8 @@ void PtySession::type(const std::string &keys)
 
 void PtySession::signal_job(int sig)
 {
+	if (job_ <= 0)
+		throw std::logic_error("no job to signal");
 	if (kill(job_, sig) == -1)
 		fail("kill");
 }
@@ -218,6 +233,32 @@ void PtySession::hang_up()
 {
 	close(master_);
 	master_ = -1;
+}
+
+void PtySession::tell_leader(char command)
+{
+	char done;
+	if (write(commands_, &command, 1) != 1)
+		fail("write to the session leader");
+	if (!read_exactly(commands_, &done, 1, std::chrono::seconds(10)))
+		throw std::runtime_error("the session leader did not answer");
+}
+
+void PtySession::take_terminal()
+{
+	tell_leader(take_foreground);
+}
+
+void PtySession::fg()
+{
+	tell_leader(give_foreground);
+	signal_job(SIGCONT);
+}
+
+void PtySession::restore_settings()
+{
+	if (tcsetattr(slave_, TCSANOW, &initial_) == -1)
+		fail("tcsetattr");
 }
 
 std::optional<int> PtySession::next_event(std::chrono::milliseconds limit)
@@ -256,11 +297,21 @@ struct termios PtySession::settings() const
 	return now;
 }
 
+// The terminal driver takes in typed bytes on its own time, so it is given
+// a moment to catch up first. In line mode FIONREAD counts whole lines
+// only; a stray byte left for the shell must count too, so the count is
+// taken in character mode.
 int PtySession::unread_input() const
 {
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	struct termios now = settings();
+	struct termios characters = now;
+	characters.c_lflag &= ~static_cast<tcflag_t>(ICANON);
 	int pending = 0;
-	if (ioctl(slave_, FIONREAD, &pending) == -1)
-		fail("FIONREAD");
+	if (tcsetattr(slave_, TCSANOW, &characters) == -1 ||
+	    ioctl(slave_, FIONREAD, &pending) == -1 ||
+	    tcsetattr(slave_, TCSANOW, &now) == -1)
+		fail("count unread input");
 	return pending;
 }
 

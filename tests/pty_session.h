@@ -9,16 +9,20 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include "harness.h"
+
 // Runs a program on a new pseudo-terminal as an interactive shell runs a
-// job: a session leader owns the terminal and the job is its foreground
-// process group, so Ctrl-C, Ctrl-Z and job control act as they do for a
+// job: a session leader owns the terminal and the job is a process group
+// of its own, so Ctrl-C, Ctrl-Z and job control act as they do for a
 // person at a real terminal. Every wait is bounded.
 class PtySession {
 public:
 	struct Options {
-		std::vector<std::string> env; // empty: the test's own
-		std::string stdin_path;       // empty: the terminal
-		std::string stdout_path;      // empty: the terminal
+		Environment env;
+		std::string stdin_path;   // empty: the terminal
+		std::string stdout_path;  // empty: the terminal
+		bool background = false;  // started as `job &` would be
+		std::vector<int> ignored; // signals the job starts with ignored
 	};
 
 	PtySession(const std::vector<std::string> &argv,
@@ -31,10 +35,10 @@ public:
 	PtySession(const PtySession &) = delete;
 	PtySession &operator=(const PtySession &) = delete;
 
-	// Reads what the job shows until `text` has appeared `times` times in
-	// all that was shown, or the limit passes; says which.
+	// Reads what the job shows until `text` appears after the last text
+	// waited for, or the limit passes; says which.
 	bool
-	wait_for(const std::string &text, int times = 1,
+	wait_for(const std::string &text,
 	         std::chrono::milliseconds limit = std::chrono::seconds(10));
 	// Everything shown so far, as the terminal received it.
 	const std::string &screen() const { return screen_; }
@@ -42,6 +46,13 @@ public:
 	void type(const std::string &keys);
 	void signal_job(int sig);
 	void hang_up();
+
+	// Job control, as the shell does it: take the terminal's foreground
+	// from the job; give it back and continue the job (fg); put back
+	// the terminal's settings as they were before the job started.
+	void take_terminal();
+	void fg();
+	void restore_settings();
 
 	// The job's next change of state (stopped, continued, ended) as a
 	// waitpid(2) status, or none within the limit.
@@ -58,15 +69,18 @@ public:
 private:
 	void drain();
 	void end();
+	void tell_leader(char command);
 
 	int master_ = -1;
 	int slave_ = -1;
 	int events_ = -1;
+	int commands_ = -1;
 	pid_t leader_ = -1;
 	pid_t job_ = -1;
 	bool ended_ = false;
 	struct termios initial_ {};
 	std::string screen_;
+	std::string::size_type cursor_ = 0;
 };
 
 bool same_settings(const struct termios &a, const struct termios &b);

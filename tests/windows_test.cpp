@@ -1,22 +1,21 @@
-// The 32-bit Windows build, run under Wine: the report in text mode, then
-// the command interpreter's own pause.
+// The 32-bit Windows build, run under Wine: the answer in text mode, then,
+// at a console, the command interpreter's own pause.
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "child_process.h"
+#include "exit_status.h"
 #include "pty_session.h"
-
-extern char **environ;
+#include "temp_file.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string report = "5\r\n707,2525,303,3535\r\n";
+const std::string answer = "5\r\n707,2525,303,3535\r\n";
 // Wine's cmd says this when its pause begins.
 const std::string interpreter_prompt = "Press any key";
 
@@ -62,16 +61,23 @@ protected:
 	}
 
 	static Outcome run_under_wine(std::vector<std::string> args,
+	                              Input input = Input::dev_null,
 	                              Output output = Output::pipe)
 	{
-		Launch launch;
-		launch.output = output;
-		launch.program = WINE_PROGRAM;
-		launch.argv = {WINE_PROGRAM};
-		launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-		launch.env = wine_environment();
-		launch.limit = 60s;
-		return run(launch);
+		args.insert(args.begin(), WINE_PROGRAM);
+		return run({.program = WINE_PROGRAM,
+		            .argv = args,
+		            .env = wine_environment(),
+		            .input = input,
+		            .output = output,
+		            .limit = 60s});
+	}
+
+	static PtySession::Options on_console()
+	{
+		PtySession::Options options;
+		options.env = wine_environment();
+		return options;
 	}
 
 	// The .exe's path as Windows programs see it, on Wine's Z: drive.
@@ -87,14 +93,9 @@ protected:
 // It must run on a stock Windows as it is: no mingw runtime DLL beside it.
 TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 {
-	Launch launch;
-	launch.program = OBJDUMP_PROGRAM;
-	launch.argv = {OBJDUMP_PROGRAM, "-p", SOLVER_EXE};
-	Outcome outcome = run(launch);
-	ASSERT_TRUE(outcome.finished);
-	ASSERT_TRUE(WIFEXITED(outcome.status) &&
-	            WEXITSTATUS(outcome.status) == 0)
-	    << outcome.err;
+	Outcome outcome = run({.program = OBJDUMP_PROGRAM,
+	                       .argv = {OBJDUMP_PROGRAM, "-p", SOLVER_EXE}});
+	ASSERT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
 
 	EXPECT_NE(outcome.out.find("file format pei-i386"), std::string::npos);
 	EXPECT_NE(outcome.out.find("(PE32)"), std::string::npos);
@@ -111,7 +112,9 @@ TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 	          (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 }
 
-TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
+// Not at a console, nobody is there to press a key: the answer alone, in
+// text mode, and no interpreter started.
+TEST_F(Windows, NoConsoleGivesTheAnswerAloneAndNoPause)
 {
 	for (std::vector<std::string> args :
 	     {std::vector<std::string>{}, {"--help", "/?", "5", "a b"}}) {
@@ -119,49 +122,34 @@ TEST_F(Windows, ReportComesFirstInTextModeThenThePause)
 		args.insert(args.begin(), SOLVER_EXE);
 		Outcome outcome = run_under_wine(args);
 
-		ASSERT_TRUE(outcome.finished);
-		EXPECT_EQ(outcome.out.substr(0, report.size()), report);
-		EXPECT_NE(outcome.out.find(interpreter_prompt),
-		          std::string::npos)
-		    << "no pause after the report: " << outcome.out;
-		ASSERT_TRUE(WIFEXITED(outcome.status));
-		EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+		EXPECT_TRUE(exited_with(outcome.status, 0));
+		EXPECT_EQ(outcome.out, answer);
 	}
 }
 
-// Wine sets COMSPEC from its registry for every process it starts, so the
-// missing interpreter is named by a cmd that then starts the .exe.
-TEST_F(Windows, MissingInterpreterStillGivesTheReportAndSuccess)
+TEST_F(Windows, IdlePipeOnStdinEndsAtOnce)
 {
-	Outcome outcome =
-	    run_under_wine({"cmd", "/c",
-	                    "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
-	                        windows_path(SOLVER_EXE)});
+	Outcome outcome = run_under_wine({SOLVER_EXE}, Input::idle_pipe);
 
-	ASSERT_TRUE(outcome.finished);
-	EXPECT_EQ(outcome.out, report);
-	ASSERT_TRUE(WIFEXITED(outcome.status));
-	EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+	EXPECT_TRUE(exited_with(outcome.status, 0));
+	EXPECT_EQ(outcome.out, answer);
 }
 
-TEST_F(Windows, LostReportFailsWithOneLineOnStderr)
+TEST_F(Windows, LostAnswerFailsWithOneLineOnStderr)
 {
-	Outcome outcome = run_under_wine({SOLVER_EXE}, Output::dev_full);
+	Outcome outcome =
+	    run_under_wine({SOLVER_EXE}, Input::dev_null, Output::dev_full);
 
-	ASSERT_TRUE(outcome.finished);
+	EXPECT_TRUE(exited_with(outcome.status, 1));
 	EXPECT_EQ(outcome.err,
 	          "solver: write error: No space left on device\r\n");
-	ASSERT_TRUE(WIFEXITED(outcome.status));
-	EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
 }
 
 TEST_F(Windows, HoldsOnAConsoleUntilAKey)
 {
-	PtySession::Options options;
-	options.env = wine_environment();
-	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
+	PtySession session({WINE_PROGRAM, SOLVER_EXE}, on_console());
 
-	ASSERT_TRUE(session.wait_for(interpreter_prompt, 1, 60s))
+	ASSERT_TRUE(session.wait_for(interpreter_prompt, 60s))
 	    << session.screen();
 	std::string text = visible_text(session.screen());
 	EXPECT_EQ(text.substr(0, text.find(interpreter_prompt)),
@@ -169,10 +157,38 @@ TEST_F(Windows, HoldsOnAConsoleUntilAKey)
 	EXPECT_FALSE(session.next_event(500ms)) << "did not hold";
 
 	session.type("x");
-	std::optional<int> status = session.wait_for_end(60s);
-	ASSERT_TRUE(status) << "still holding after a key";
-	ASSERT_TRUE(WIFEXITED(*status));
-	EXPECT_EQ(WEXITSTATUS(*status), 0);
+	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
+}
+
+// Wine sets COMSPEC from its registry for every process it starts, so the
+// missing interpreter is named by a cmd that then starts the .exe.
+TEST_F(Windows, MissingInterpreterAtAConsoleStillEndsWithSuccess)
+{
+	PtySession session({WINE_PROGRAM, "cmd", "/c",
+	                    "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
+	                        windows_path(SOLVER_EXE)},
+	                   on_console());
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
+	std::string text = visible_text(session.screen());
+	EXPECT_NE(text.find("5\n707,2525,303,3535\n"), std::string::npos)
+	    << text;
+	EXPECT_EQ(text.find(interpreter_prompt), std::string::npos) << text;
+}
+
+// At a console with the answer going to a file, the run ends without a key
+// and the file holds the answer alone.
+TEST_F(Windows, StdoutToAFileEndsWithoutAKey)
+{
+	TempFile out;
+	PtySession::Options options = on_console();
+	options.stdout_path = out.path();
+	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
+	EXPECT_EQ(visible_text(session.screen()).find(interpreter_prompt),
+	          std::string::npos);
+	EXPECT_EQ(out.contents(), answer);
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+// The answer as a script sees it: no terminal, so no hold.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "exit_status.h"
+
+namespace {
+
+const std::string answer = "5\n707,2525,303,3535\n";
+
+struct Invocation {
+	const char *name;
+	std::vector<std::string> argv = {SOLVER_PATH};
+	Environment env = std::nullopt;
+	Input input = Input::dev_null;
+};
+
+std::ostream &operator<<(std::ostream &os, const Invocation &inv)
+{
+	return os << inv.name;
+}
+
+class AnyInvocation : public testing::TestWithParam<Invocation> {};
+
+// Whatever the arguments, the environment or standard input, the answer is
+// the same bytes, nothing else is written, and the run does not wait.
+TEST_P(AnyInvocation, PrintsExactlyTheAnswerAndSucceeds)
+{
+	const Invocation &inv = GetParam();
+	Outcome outcome = run({.program = SOLVER_PATH,
+	                       .argv = inv.argv,
+	                       .env = inv.env,
+	                       .input = inv.input});
+
+	EXPECT_TRUE(exited_with(outcome.status, 0));
+	EXPECT_EQ(outcome.out, answer);
+	EXPECT_EQ(outcome.err, "");
+}
+
+std::vector<std::string> many_args()
+{
+	std::vector<std::string> args = {SOLVER_PATH};
+	for (int i = 0; i < 1000; i++)
+		args.push_back(std::to_string(i));
+	return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, AnyInvocation,
+    testing::Values(
+	Invocation{.name = "plain"},
+	Invocation{.name = "options",
+                   .argv = {SOLVER_PATH, "--help", "-v", "-"}},
+	Invocation{.name = "numbers",
+                   .argv = {SOLVER_PATH, "1", "6", "-5", "10605"}},
+	Invocation{.name = "odd_bytes",
+                   .argv = {SOLVER_PATH, "", " ", "%d%n%s", "\xff\xfe"}},
+	Invocation{.name = "many_args", .argv = many_args()},
+	Invocation{.name = "no_argv0", .argv = {}},
+	Invocation{.name = "empty_environment",
+                   .env = std::vector<std::string>{}},
+	Invocation{.name = "no_interpreter",
+                   .env = std::vector<std::string>{"PATH=/nonexistent",
+                                                   "SHELL=/nonexistent",
+                                                   "COMSPEC=/nonexistent"}},
+	Invocation{.name = "odd_locale_and_terminal",
+                   .env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8",
+                                                   "LANG=ar_EG.UTF-8",
+                                                   "TERM=dumb",
+                                                   "POSIXLY_CORRECT=1"}},
+	Invocation{.name = "idle_pipe_on_stdin", .input = Input::idle_pipe}),
+    testing::PrintToStringParamName());
+
+struct LostAnswer {
+	const char *name;
+	Output output;
+	int reason; // the errno the write fails with
+};
+
+std::ostream &operator<<(std::ostream &os, const LostAnswer &lost)
+{
+	return os << lost.name;
+}
+
+class LostAnswers : public testing::TestWithParam<LostAnswer> {};
+
+// An answer that could not be written is a failure, said once on standard
+// error with the system's reason, never a silent success.
+TEST_P(LostAnswers, FailWithOneLineOnStderr)
+{
+	Outcome outcome = run({.program = SOLVER_PATH,
+	                       .argv = {SOLVER_PATH},
+	                       .output = GetParam().output});
+
+	EXPECT_TRUE(exited_with(outcome.status, 1));
+	EXPECT_EQ(outcome.err, std::string("solver: write error: ") +
+	                           std::strerror(GetParam().reason) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, LostAnswers,
+    testing::Values(LostAnswer{"full_disk", Output::dev_full, ENOSPC},
+                    LostAnswer{"closed_stdout", Output::closed, EBADF},
+                    LostAnswer{"reader_gone", Output::reader_gone, EPIPE}),
+    testing::PrintToStringParamName());
+
+} // namespace

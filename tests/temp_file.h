@@ -1,0 +1,41 @@
+#ifndef TEMP_FILE_H
+#define TEMP_FILE_H
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// A file for a run's standard output, removed when the test is done.
+class TempFile {
+public:
+	TempFile()
+	{
+		std::string pattern =
+		    testing::TempDir() + "solver-stdout-XXXXXX";
+		int fd = mkstemp(pattern.data());
+		if (fd != -1)
+			close(fd);
+		path_ = pattern;
+	}
+	~TempFile() { unlink(path_.c_str()); }
+	TempFile(const TempFile &) = delete;
+	TempFile &operator=(const TempFile &) = delete;
+
+	const std::string &path() const { return path_; }
+	std::string contents() const
+	{
+		std::ifstream in(path_, std::ios::binary);
+		std::ostringstream text;
+		text << in.rdbuf();
+		return text.str();
+	}
+
+private:
+	std::string path_;
+};
+
+#endif
