@@ -1,6 +1,6 @@
 #!/bin/sh
 # What a run of the solver costs against the floor (one write(2) of the same
-# report): instructions executed, counted by callgrind, which is exact and
+# answer): instructions executed, counted by callgrind, which is exact and
 # repeatable, and wall time, which is not. Fails only when the solver's
 # instructions exceed the budget of 1.10 times the floor's.
 set -eu

@@ -22,8 +22,8 @@ int main()
 		            303, total);
 	}
 
-	// Flush before the hold, so a reader of a pipe never waits on a person,
-	// and so a lost report is not passed off as success.
+	// Flush before the hold, so that the whole answer is out before the
+	// prompt, and so that a lost answer is not passed off as success.
 	int status = EXIT_SUCCESS;
 	if (std::fflush(stdout) == EOF || std::ferror(stdout) != 0) {
 		(void)std::fprintf(stderr, "solver: write error: %s\n",
