@@ -2,7 +2,6 @@
 # needs. Extra configure options go in CMAKE_ARGS.
 
 BUILD_DIR ?= build
-WINDOWS_DIR ?= build-windows
 SANITIZE_DIR ?= build-sanitize
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all
 CMAKE_ARGS ?=
@@ -11,7 +10,7 @@ MAKEFLAGS += --no-print-directory
 
 # The Windows build inside the main one; clang-tidy reads its compile
 # database, and is told where the cross compiler keeps its own headers.
-CROSS_DIR = $(BUILD_DIR)/tests/windows
+CROSS_DIR = $(BUILD_DIR)/windows
 mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
     sed -n 's/^ \(\/[^ ]*\)$$/--extra-arg=-isystem\1/p')
 
@@ -30,13 +29,14 @@ run: configure
 	$(BUILD_DIR)/solver/solver
 
 test: build
+	@test -x $(BUILD_DIR)/tests/solver_tests || { echo "make test:" \
+	    "no tests were built: install GoogleTest (Debian: libgtest-dev)" >&2; \
+	    exit 1; }
 	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
 
-windows:
-	cmake -S . -B $(WINDOWS_DIR) \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake $(CMAKE_ARGS)
-	cmake --build $(WINDOWS_DIR) --target solver
-	@echo "$(CURDIR)/$(WINDOWS_DIR)/solver/solver.exe"
+windows: configure
+	cmake --build $(BUILD_DIR) --target solver_windows
+	@echo "$(CURDIR)/$(CROSS_DIR)/solver/solver.exe"
 
 test-windows: build
 	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS) --label-regex windows
@@ -71,4 +71,4 @@ lint: configure
 	groff -mandoc -ww -z man/solver.1
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

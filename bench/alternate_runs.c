@@ -2,7 +2,7 @@
  * Times whole runs of two programs, one after the other in turn, so that
  * both meet the same machine, and prints the median wall time of each and
  * the median of the per-pair ratios. Both run with /dev/null as standard
- * input and output.
+ * input and output, each by way of WRAPPER (such as wine) when -w names one.
  */
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +14,8 @@
 
 extern char **environ;
 
+static const char *wrapper;
+
 static double run_once(const char *path)
 {
 	posix_spawn_file_actions_t actions;
@@ -22,12 +24,16 @@ static double run_once(const char *path)
 	                                 O_RDONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
 	                                 O_WRONLY, 0);
-	char *argv[] = {(char *)path, NULL};
+	char *argv[] = {(char *)path, NULL, NULL};
+	if (wrapper != NULL) {
+		argv[0] = (char *)wrapper;
+		argv[1] = (char *)path;
+	}
 	struct timespec start, end;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	pid_t pid;
 	int status;
-	if (posix_spawn(&pid, path, &actions, NULL, argv, environ) != 0 ||
+	if (posix_spawn(&pid, argv[0], &actions, NULL, argv, environ) != 0 ||
 	    waitpid(pid, &status, 0) == -1 || !WIFEXITED(status) ||
 	    WEXITSTATUS(status) != 0) {
 		fprintf(stderr, "alternate_runs: %s did not run cleanly\n",
@@ -55,12 +61,17 @@ static double median(double *values, size_t n)
 
 int main(int argc, char **argv)
 {
-	if (argc != 4 || atoi(argv[1]) <= 0) {
-		fprintf(stderr,
-		        "usage: alternate_runs RUNS PROGRAM BASELINE\n");
-		return 2;
+	int opt;
+	while ((opt = getopt(argc, argv, "w:")) != -1) {
+		if (opt != 'w')
+			goto usage;
+		wrapper = optarg;
 	}
-	size_t runs = (size_t)atoi(argv[1]);
+	argc -= optind;
+	argv += optind;
+	if (argc != 3 || atoi(argv[0]) <= 0)
+		goto usage;
+	size_t runs = (size_t)atoi(argv[0]);
 	double *a = malloc(runs * sizeof *a);
 	double *b = malloc(runs * sizeof *b);
 	double *ratio = malloc(runs * sizeof *ratio);
@@ -69,12 +80,16 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	for (size_t i = 0; i < runs; i++) {
-		a[i] = run_once(argv[2]);
-		b[i] = run_once(argv[3]);
+		a[i] = run_once(argv[1]);
+		b[i] = run_once(argv[2]);
 		ratio[i] = a[i] / b[i];
 	}
 	printf("wall time, median of %zu alternated runs: %.1f us against "
 	       "%.1f us, ratio %.3f\n",
 	       runs, median(a, runs), median(b, runs), median(ratio, runs));
 	return 0;
+usage:
+	fprintf(stderr,
+	        "usage: alternate_runs [-w WRAPPER] RUNS PROGRAM BASELINE\n");
+	return 2;
 }

@@ -90,16 +90,20 @@ protected:
 	}
 };
 
-// It must run on a stock Windows as it is: no mingw runtime DLL beside it.
+// It must run on a stock Windows as it is, with no mingw runtime DLL beside
+// it, with ASLR and DEP, and with no build time in it.
 TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 {
 	Outcome outcome = run({.program = OBJDUMP_PROGRAM,
-	                       .argv = {OBJDUMP_PROGRAM, "-p", SOLVER_EXE}});
+	                       .argv = {OBJDUMP_PROGRAM, "-p", SOLVER_EXE},
+	                       .env = std::vector<std::string>{"TZ=UTC0"}});
 	ASSERT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
 
-	EXPECT_NE(outcome.out.find("file format pei-i386"), std::string::npos);
-	EXPECT_NE(outcome.out.find("(PE32)"), std::string::npos);
-	EXPECT_NE(outcome.out.find("(Windows CUI)"), std::string::npos);
+	for (const char *field :
+	     {"file format pei-i386", "(PE32)", "(Windows CUI)",
+	      "Time/Date\t\tThu Jan  1 00:00:00 1970", "DYNAMIC_BASE",
+	      "NX_COMPAT"})
+		EXPECT_NE(outcome.out.find(field), std::string::npos) << field;
 	std::vector<std::string> dlls;
 	const std::string tag = "DLL Name: ";
 	for (auto at = outcome.out.find(tag); at != std::string::npos;
