@@ -3,6 +3,8 @@
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+PACKAGE_DIR ?= build-package
+DIST_DIR ?= dist
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all
 CMAKE_ARGS ?=
 CTEST_ARGS ?= --output-on-failure --parallel 4
@@ -16,7 +18,8 @@ mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
 
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h bench/*.c)
 
-.PHONY: configure build run test windows test-windows sanitize bench lint clean
+.PHONY: configure build run test windows test-windows sanitize bench lint \
+    package clean
 
 configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
@@ -70,5 +73,33 @@ lint: configure
 	mandoc -T lint -W warning man/solver.1
 	groff -mandoc -ww -z man/solver.1
 
+# The release: a Debian package and a Windows zip in dist/, built from the
+# tracked files in a tree of their own. Every time in them is the
+# changelog's, and no build path gets in, so two builds of one version
+# give the same bytes.
+VERSION = $(shell dpkg-parsechangelog -SVersion)
+SOURCE_DATE_EPOCH ?= $(shell dpkg-parsechangelog -STimestamp)
+export SOURCE_DATE_EPOCH
+ZIP_NAME = solver-$(VERSION)-win32
+
+package:
+	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/solver $(DIST_DIR)
+	git ls-files -z | tar --null -T - -cf - | tar -xf - -C $(PACKAGE_DIR)/solver
+	cd $(PACKAGE_DIR)/solver && dpkg-buildpackage -us -uc -b
+	cp $(PACKAGE_DIR)/solver_$(VERSION)_*.deb $(DIST_DIR)/
+	cmake -S $(PACKAGE_DIR)/solver -B $(PACKAGE_DIR)/build -DBUILD_TESTING=OFF
+	cmake --build $(PACKAGE_DIR)/build --target solver_windows
+	cmake --install $(PACKAGE_DIR)/build/windows --strip \
+	    --prefix $(PACKAGE_DIR)/windows
+	mkdir -p $(PACKAGE_DIR)/zip/$(ZIP_NAME)
+	cp $(PACKAGE_DIR)/windows/bin/solver.exe $(PACKAGE_DIR)/solver/README.md \
+	    $(PACKAGE_DIR)/solver/LICENSE \
+	    $(PACKAGE_DIR)/zip/$(ZIP_NAME)/
+	cd $(PACKAGE_DIR)/zip && chmod 644 $(ZIP_NAME)/* && \
+	    touch -d @$(SOURCE_DATE_EPOCH) $(ZIP_NAME)/* && rm -f $(CURDIR)/$(DIST_DIR)/$(ZIP_NAME).zip && \
+	    TZ=UTC0 zip -q -X -D $(CURDIR)/$(DIST_DIR)/$(ZIP_NAME).zip \
+	        $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.md $(ZIP_NAME)/LICENSE
+	@ls -l $(DIST_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(DIST_DIR)
