@@ -4,6 +4,6 @@
 int main(void)
 {
 	static const char answer[] = "5\n707,2525,303,3535\n";
-	(void)write(STDOUT_FILENO, answer, sizeof answer - 1);
-	return 0;
+	const ssize_t len = sizeof answer - 1;
+	return write(STDOUT_FILENO, answer, sizeof answer - 1) == len ? 0 : 1;
 }

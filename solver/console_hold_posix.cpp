@@ -137,7 +137,8 @@ void wait_for_key(int tty, const sigset_t *caller_mask)
 void give_back(int tty, const struct termios &found)
 {
 	if (tcgetpgrp(tty) == getpgrp())
-		(void)write(tty, "\n", 1);
+		while (write(tty, "\n", 1) == -1 && errno == EINTR) {
+		}
 	sigset_t ttou;
 	sigset_t mask;
 	sigemptyset(&ttou);
@@ -191,8 +192,10 @@ bool hold_once(int tty, const struct termios &found)
 	// TCSAFLUSH drops keys typed before the prompt: the hold waits for
 	// one pressed after it.
 	if (tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
-		(void)write(tty, prompt, sizeof prompt - 1);
-		if (noted[SIGTTOU] == 0)
+		// Only SIGTTOU can cut the prompt short: another process group
+		// has the terminal, and the run must stop instead of waiting.
+		if (write(tty, prompt, sizeof prompt - 1) != -1 ||
+		    errno != EINTR)
 			wait_for_key(tty, &caller_mask);
 		give_back(tty, found);
 	}
