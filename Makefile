@@ -1,5 +1,6 @@
 # A thin wrapper over CMake: `make run` and `make test` are all a newcomer
-# needs. Extra configure options go in CMAKE_ARGS.
+# needs. Extra configure options go in CMAKE_ARGS. GNU make only: on the
+# BSDs and illumos, run it as gmake.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -7,7 +8,13 @@ PACKAGE_DIR ?= build-package
 DIST_DIR ?= dist
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all
 CMAKE_ARGS ?=
+# The configuration that multi-configuration generators build and test;
+# single-configuration ones build CMAKE_BUILD_TYPE, Release by default.
+CONFIG ?= Release
 CTEST_ARGS ?= --output-on-failure --parallel 4
+# ctest runs from the build directory (--test-dir is CMake 3.20), and a
+# run that finds no test is a failure, never a pass.
+ctest = ctest --no-tests=error -C $(CONFIG) $(CTEST_ARGS)
 MAKEFLAGS += --no-print-directory
 
 # The Windows build inside the main one; clang-tidy reads its compile
@@ -25,27 +32,28 @@ configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
 
 build: configure
-	cmake --build $(BUILD_DIR) --parallel
+	cmake --build $(BUILD_DIR) --parallel --config $(CONFIG)
 
 run: configure
-	cmake --build $(BUILD_DIR) --parallel --target solver
+	cmake --build $(BUILD_DIR) --parallel --config $(CONFIG) --target solver
 	$(BUILD_DIR)/solver/solver
 
+# The configure step leaves the reason in tests-missing when it built no
+# test.
 test: build
-	@test -x $(BUILD_DIR)/tests/solver_tests || { echo "make test:" \
-	    "no tests were built: install GoogleTest (Debian: libgtest-dev)" >&2; \
-	    exit 1; }
-	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS)
+	@if [ -f $(BUILD_DIR)/tests-missing ]; then \
+	    echo "make test: $$(cat $(BUILD_DIR)/tests-missing)" >&2; exit 1; fi
+	cd $(BUILD_DIR) && $(ctest)
 
 windows: configure
-	cmake --build $(BUILD_DIR) --target solver_windows
+	cmake --build $(BUILD_DIR) --config $(CONFIG) --target solver_windows
 	@echo "$(CURDIR)/$(CROSS_DIR)/solver/solver.exe"
 
 test-windows: build
-	ctest --test-dir $(BUILD_DIR) $(CTEST_ARGS) --label-regex windows
+	cd $(BUILD_DIR) && $(ctest) --label-regex windows
 
 bench: configure
-	cmake --build $(BUILD_DIR) --target bench
+	cmake --build $(BUILD_DIR) --config $(CONFIG) --target bench
 
 # Every test again, with the program and the tests built by clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -55,8 +63,8 @@ sanitize:
 	    "-DCMAKE_C_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_CXX_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" $(CMAKE_ARGS)
-	cmake --build $(SANITIZE_DIR) --parallel
-	ctest --test-dir $(SANITIZE_DIR) $(CTEST_ARGS)
+	cmake --build $(SANITIZE_DIR) --parallel --config $(CONFIG)
+	cd $(SANITIZE_DIR) && $(ctest)
 
 # The static checks CI enforces: format, cppcheck, clang-tidy, the manual.
 lint: configure

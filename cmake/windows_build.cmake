@@ -20,7 +20,8 @@ ExternalProject_Add(solver_windows
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target solver floor
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --config $<CONFIG>
+    --target solver floor
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 set(SOLVER_EXE ${PROJECT_BINARY_DIR}/windows/solver/solver.exe)
