@@ -1,18 +1,21 @@
 // A Unix shell has no "pause", so the hold is done here, borrowing the
 // terminal as readpassphrase(3) does: wait for one key without echo, and
-// give the terminal back as it was found, whatever ends the wait.
+// give the terminal back as it was found, whatever ends the wait. As a
+// job-control shell would, it undoes only what it set itself.
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 
-#include <fcntl.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console_hold.h"
+#include "read_key.h"
 
 namespace {
 
@@ -38,13 +41,29 @@ constexpr int ending[] = {
 #endif
 };
 
+// Every signal number fits in a sigset_t, also where the real-time signals
+// are numbered past NSIG (FreeBSD: NSIG 32, SIGRTMAX 126).
+constexpr int signal_slots = static_cast<int>(sizeof(sigset_t) * CHAR_BIT) + 1;
+
+int last_signal()
+{
+	int last = NSIG - 1;
+#ifdef SIGRTMAX
+	if (SIGRTMAX > last)
+		last = SIGRTMAX;
+#endif
+	return last < signal_slots ? last : signal_slots - 1;
+}
+
 // While the terminal is borrowed, a caught signal is only noted here; it is
 // delivered again once the terminal has been given back.
-volatile std::sig_atomic_t noted[NSIG];
+volatile std::sig_atomic_t noted[signal_slots];
+volatile std::sig_atomic_t any_noted;
 
 extern "C" void note(int sig)
 {
 	noted[sig] = 1;
+	any_noted = 1;
 }
 
 // The ending signals, the stops, and SIGCONT, which says that a stop the
@@ -65,86 +84,106 @@ sigset_t caught_signals()
 	return caught;
 }
 
+bool foreground()
+{
+	return tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
 // Whether the run's process group may use the terminal. When another group
 // has it, the run first stops, as any reader of the terminal would, and
 // goes on after fg. False when the terminal is gone, or when the run
 // cannot stop (SIGTTIN ignored, or an orphaned process group, for which
 // the kernel discards the stop) and so must not hold at all.
-bool own_terminal(int tty)
+bool own_terminal()
 {
-	pid_t owner = tcgetpgrp(tty);
+	pid_t owner = tcgetpgrp(STDIN_FILENO);
 	if (owner == getpgrp())
 		return true;
 	if (owner <= 0)
 		return false;
 	(void)raise(SIGTTIN);
-	return tcgetpgrp(tty) == getpgrp();
+	return foreground();
 }
 
-// Whether `key` is a lone ESC or an escape sequence that has not yet seen
-// its last byte, so that more of the same key is still on its way.
-bool cut_short(const char *key, std::size_t len)
+bool same_settings(const struct termios &a, const struct termios &b)
 {
-	if (key[0] != '\x1b')
+	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+	       a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+	       std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+	       cfgetispeed(&a) == cfgetispeed(&b) &&
+	       cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Writes once: a write cut short by a caught signal is not tried again,
+// so that output stopped by someone else cannot keep the signal out.
+bool show(const char *text, std::size_t len)
+{
+	return write(STDOUT_FILENO, text, len) == static_cast<ssize_t>(len);
+}
+
+// The terminal's settings as the hold found them, to be given back, and
+// the hold's own, as the terminal reads them back.
+struct Loan {
+	std::optional<struct termios> found;
+	struct termios ours;
+};
+
+// Takes the terminal for the hold, in its own mode. The settings to give
+// back are the ones found now, unless they are the hold's own, left over
+// from a stop the shell did not clean up after: then the ones found before
+// stand.
+bool take_terminal(Loan &loan)
+{
+	struct termios now;
+	if (tcgetattr(STDIN_FILENO, &now) == -1)
 		return false;
-	if (len == 1)
-		return true;
-	if (key[1] == 'O')
-		return len == 2;
-	if (key[1] != '[')
+	if (!loan.found || !same_settings(now, loan.ours))
+		loan.found = now;
+
+	// IEXTEN, IXON and IXOFF off too, so that keys such as Ctrl-V
+	// (literal next), Ctrl-S and Ctrl-Q and, on the BSDs, Ctrl-O (discard
+	// output) are keys like any other instead of being taken by the
+	// terminal driver.
+	struct termios raw = *loan.found;
+	raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+	raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+	raw.c_cc[VMIN] = 1;
+	raw.c_cc[VTIME] = 0;
+	// Keys typed before the prompt are dropped: the hold waits for one
+	// pressed after it. Neither call waits for output to drain, which
+	// never comes while output is stopped; and output stopped by Ctrl-S
+	// before the prompt goes on.
+	if (tcflush(STDIN_FILENO, TCIFLUSH) == -1 ||
+	    tcsetattr(STDIN_FILENO, TCSANOW, &raw) == -1)
 		return false;
-	for (std::size_t i = 2; i < len; i++)
-		if (key[i] >= 0x40 && key[i] <= 0x7e)
-			return false;
-	return true;
+	(void)tcflow(STDIN_FILENO, TCOON);
+	return tcgetattr(STDIN_FILENO, &loan.ours) == 0;
 }
 
-// Waits up to `limit` (null: for ever) for input, letting through the
-// signals held back elsewhere only meanwhile, so that one arriving just
-// before the wait still cuts it short.
-bool input_ready(int tty, const struct timespec *limit,
-                 const sigset_t *caller_mask)
+// Gives the terminal back, only while it still has the hold's own
+// settings: if anything else set it meanwhile (a shell that took the
+// terminal back), those settings are that program's and stay. From the
+// foreground it first ends the prompt's line and drops what is left of
+// the key; from the background it writes and drops nothing, and SIGTTOU is
+// blocked so that the settings still go back.
+void give_back(const Loan &loan)
 {
-	fd_set readable;
-	FD_ZERO(&readable);
-	FD_SET(tty, &readable);
-	return pselect(tty + 1, &readable, nullptr, nullptr, limit,
-	               caller_mask) == 1;
-}
-
-// Waits for one key, a hang-up or a noted signal. The bytes of one key can
-// come apart on a slow line; after a key cut short, the rest is awaited a
-// little while, so that none of it is left over for the shell.
-void wait_for_key(int tty, const sigset_t *caller_mask)
-{
-	const struct timespec rest_of_key = {0, 100000000}; // 100 ms
-	char key[64];
-	std::size_t len = 0;
-	do {
-		if (!input_ready(tty, len == 0 ? nullptr : &rest_of_key,
-		                 caller_mask))
-			return;
-		ssize_t got = read(tty, key + len, sizeof key - len);
-		if (got <= 0)
-			return;
-		len += static_cast<std::size_t>(got);
-	} while (len < sizeof key && cut_short(key, len));
-}
-
-// Ends the prompt's line, if the terminal is still ours to write on, and
-// puts back the settings found. With SIGTTOU blocked the restore goes
-// through even when another process group has taken the terminal.
-void give_back(int tty, const struct termios &found)
-{
-	if (tcgetpgrp(tty) == getpgrp())
-		while (write(tty, "\n", 1) == -1 && errno == EINTR) {
-		}
+	bool ours_to_write = foreground();
+	if (ours_to_write)
+		(void)show("\n", 1);
+	struct termios now;
+	if (tcgetattr(STDIN_FILENO, &now) == -1 ||
+	    !same_settings(now, loan.ours))
+		return;
 	sigset_t ttou;
 	sigset_t mask;
 	sigemptyset(&ttou);
 	sigaddset(&ttou, SIGTTOU);
 	sigprocmask(SIG_BLOCK, &ttou, &mask);
-	while (tcsetattr(tty, TCSAFLUSH, &found) == -1 && errno == EINTR) {
+	if (ours_to_write)
+		(void)tcflush(STDIN_FILENO, TCIFLUSH);
+	while (tcsetattr(STDIN_FILENO, TCSANOW, &*loan.found) == -1 &&
+	       errno == EINTR) {
 	}
 	sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
@@ -152,27 +191,22 @@ void give_back(int tty, const struct termios &found)
 // One turn of the hold: take the terminal, prompt, wait, give the terminal
 // back, then deliver what was noted. True when the run is still here after
 // a noted signal (it was stopped, then continued), so the hold begins again.
-bool hold_once(int tty, const struct termios &found)
+bool hold_once(Loan &loan)
 {
-	static struct sigaction caller_action[NSIG];
+	static struct sigaction caller_action[signal_slots];
 	const sigset_t caught = caught_signals();
-
-	// SIGTTIN and SIGTTOU, raised by our own calls on the terminal from
-	// the background, must cut those calls short at once; the other
-	// caught signals are let through only while waiting for the key.
-	sigset_t held_back = caught;
-	sigdelset(&held_back, SIGTTIN);
-	sigdelset(&held_back, SIGTTOU);
-	sigset_t caller_mask;
-	sigprocmask(SIG_BLOCK, &held_back, &caller_mask);
+	const int last = last_signal();
 
 	// No SA_RESTART: a noted signal must interrupt the call under way,
 	// and a restarted call on the terminal from the background would
-	// only raise SIGTTIN or SIGTTOU again, for ever.
+	// only raise SIGTTIN or SIGTTOU again, for ever. No signal is blocked
+	// meanwhile but while the key is awaited, so that no write or wait
+	// keeps one out.
 	struct sigaction noting = {};
 	noting.sa_handler = note;
 	sigemptyset(&noting.sa_mask);
-	for (int sig = 1; sig < NSIG; sig++) {
+	any_noted = 0;
+	for (int sig = 1; sig <= last; sig++) {
 		noted[sig] = 0;
 		if (sigismember(&caught, sig) != 1)
 			continue;
@@ -182,34 +216,21 @@ bool hold_once(int tty, const struct termios &found)
 			sigaction(sig, &noting, nullptr);
 	}
 
-	// IEXTEN off too, so that keys such as Ctrl-V (literal next) and,
-	// on the BSDs, Ctrl-O (discard output) are keys like any other
-	// instead of being taken by the terminal driver.
-	struct termios raw = found;
-	raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-	raw.c_cc[VMIN] = 1;
-	raw.c_cc[VTIME] = 0;
-	// TCSAFLUSH drops keys typed before the prompt: the hold waits for
-	// one pressed after it.
-	if (tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
-		// Only SIGTTOU can cut the prompt short: another process group
-		// has the terminal, and the run must stop instead of waiting.
-		if (write(tty, prompt, sizeof prompt - 1) != -1 ||
-		    errno != EINTR)
-			wait_for_key(tty, &caller_mask);
-		give_back(tty, found);
+	if (take_terminal(loan)) {
+		(void)show(prompt, sizeof prompt - 1);
+		read_key(caught, any_noted);
+		give_back(loan);
 	}
 
-	for (int sig = 1; sig < NSIG; sig++)
+	for (int sig = 1; sig <= last; sig++)
 		if (sigismember(&caught, sig) == 1)
 			sigaction(sig, &caller_action[sig], nullptr);
-	sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
 
 	// With the caller's actions back, a noted signal does what it would
 	// have done had the terminal not been borrowed: end the run, or
 	// stop it until it is continued.
 	bool again = noted[SIGCONT] != 0;
-	for (int sig = 1; sig < NSIG; sig++)
+	for (int sig = 1; sig <= last; sig++)
 		if (noted[sig] != 0 && sig != SIGCONT) {
 			again = true;
 			(void)raise(sig);
@@ -221,19 +242,14 @@ bool hold_once(int tty, const struct termios &found)
 
 void hold_console()
 {
-	// Hold only for a person reading at the terminal: not for a script,
-	// a pipe into a pager, or output redirected to a file.
-	if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
+	// Hold only for a person reading at the terminal: standard input and
+	// output must both be this session's own terminal, not a script, a
+	// pipe into a pager, a file, or some other terminal.
+	pid_t session = getsid(0);
+	if (tcgetsid(STDIN_FILENO) != session ||
+	    tcgetsid(STDOUT_FILENO) != session)
 		return;
-	int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-	if (tty == -1)
-		return;
-	// Kept from before the first prompt, so that a stop in the middle
-	// cannot make the hold's own settings pass for the caller's.
-	struct termios found;
-	// pselect can watch only descriptors below FD_SETSIZE.
-	if (tty < FD_SETSIZE && tcgetattr(tty, &found) == 0)
-		while (own_terminal(tty) && hold_once(tty, found)) {
-		}
-	close(tty);
+	Loan loan = {};
+	while (own_terminal() && hold_once(loan)) {
+	}
 }

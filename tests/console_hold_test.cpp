@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "exit_status.h"
 #include "pty_session.h"
@@ -27,6 +29,20 @@ testing::AssertionResult settings_as_found(const PtySession &session)
 	if (same_settings(session.settings(), session.initial_settings()))
 		return testing::AssertionSuccess();
 	return testing::AssertionFailure() << "terminal settings changed";
+}
+
+testing::AssertionResult settings_are(const PtySession &session,
+                                      const struct termios &expected)
+{
+	if (same_settings(session.settings(), expected))
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << "not the settings expected";
+}
+
+// A shell's line editor reads keys one at a time and echoes them itself.
+void line_editor_mode(struct termios &mode)
+{
+	mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
 }
 
 testing::AssertionResult stopped_by(std::optional<int> status, int sig)
@@ -93,8 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
 	Key{"letter", "x"}, Key{"space", " "}, Key{"enter", "\r"},
 	Key{"escape", "\x1b"}, Key{"up_arrow", "\x1b[A"}, Key{"f1", "\x1bOP"},
 	Key{"f5", "\x1b[15~"}, Key{"ctrl_d", "\x04"}, Key{"ctrl_v", "\x16"},
-	Key{"two_byte_letter", "\xc3\xa9"}, Key{"up_arrow_split", "\x1b", "[A"},
-	Key{"f1_split", "\x1bO", "P"}, Key{"f5_split", "\x1b[1", "5~"}),
+	Key{"two_byte_letter", "\xc3\xa9"}, Key{"ctrl_s", "\x13"},
+	Key{"ctrl_q", "\x11"}, Key{"hundred_bytes", std::string(100, 'a')},
+	Key{"up_arrow_split", "\x1b", "[A"}, Key{"f1_split", "\x1bO", "P"},
+	Key{"f5_split", "\x1b[1", "5~"}, Key{"e_acute_split", "\xc3", "\xa9"},
+	Key{"han_split", "\xe4\xb8", "\xad"},
+	Key{"emoji_split", "\xf0\x9f", "\x98\x80"},
+	Key{"alt_up_arrow_split", "\x1b\x1b", "[A"},
+	Key{"x10_mouse_split", "\x1b[M", " !!"}),
     testing::PrintToStringParamName());
 
 struct Ending {
@@ -144,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Harmless {
 	const char *name;
 	int sig;
+	bool ignored = false; // by the caller, as nohup ignores SIGHUP
 };
 
 std::ostream &operator<<(std::ostream &os, const Harmless &harmless)
@@ -153,11 +176,15 @@ std::ostream &operator<<(std::ostream &os, const Harmless &harmless)
 
 class HarmlessSignal : public testing::TestWithParam<Harmless> {};
 
-// Signals that end nothing by default, such as a resized window, leave the
-// hold as it was: no new prompt, and the next key still releases it.
+// Signals that end nothing by default, such as a resized window, and those
+// the caller ignores, leave the hold as it was: no new prompt, and the
+// next key still releases it.
 TEST_P(HarmlessSignal, LeavesTheHoldAsItWas)
 {
-	PtySession session({SOLVER_PATH});
+	PtySession::Options options;
+	if (GetParam().ignored)
+		options.ignored = {GetParam().sig};
+	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	session.signal_job(GetParam().sig);
@@ -168,11 +195,14 @@ TEST_P(HarmlessSignal, LeavesTheHoldAsItWas)
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Hold, HarmlessSignal,
-                         testing::Values(Harmless{"winch", SIGWINCH},
-                                         Harmless{"chld", SIGCHLD},
-                                         Harmless{"urg", SIGURG}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Hold, HarmlessSignal,
+    testing::Values(Harmless{"winch", SIGWINCH}, Harmless{"chld", SIGCHLD},
+                    Harmless{"urg", SIGURG},
+                    Harmless{"hup_ignored", SIGHUP, true},
+                    Harmless{"int_ignored", SIGINT, true},
+                    Harmless{"term_ignored", SIGTERM, true}),
+    testing::PrintToStringParamName());
 
 TEST(Hold, CtrlZStopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 {
@@ -193,6 +223,27 @@ TEST(Hold, CtrlZStopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 	EXPECT_EQ(session.screen(),
 	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
 	EXPECT_TRUE(settings_as_found(session));
+}
+
+// What the user sets while the run is stopped is what it gives back.
+TEST(Hold, GivesBackWhatTheShellSetWhileItWasStopped)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("\x1a");
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
+
+	struct termios changed = session.initial_settings();
+	changed.c_iflag &= ~static_cast<tcflag_t>(IXON);
+	changed.c_cc[VERASE] = '\b';
+	session.set_settings(changed);
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, changed));
 }
 
 class StoppedFromOutside : public testing::TestWithParam<bool> {};
@@ -229,6 +280,34 @@ INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
 	                                           : "shell_leaves_it";
 			 });
 
+// Continued in the background after SIGSTOP, while the shell has its own
+// mode on and input of its own waiting: the terminal is the shell's, so
+// nothing of it is changed, written or dropped, and the run stops again.
+TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.signal_job(SIGSTOP);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+
+	session.take_terminal();
+	struct termios shell_mode = session.initial_settings();
+	line_editor_mode(shell_mode);
+	session.set_settings(shell_mode);
+	session.type("ls");
+	session.bg();
+	// The shell may see it continued, or only stopped again.
+	std::optional<int> event = session.next_event();
+	if (continued(event))
+		event = session.next_event();
+	ASSERT_TRUE(stopped_by(event, SIGTTIN));
+
+	EXPECT_TRUE(settings_are(session, shell_mode));
+	EXPECT_EQ(session.unread_input(), 2);
+	EXPECT_FALSE(session.wait_for("\n", 100ms));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt);
+}
+
 TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 {
 	PtySession session({SOLVER_PATH});
@@ -239,6 +318,8 @@ TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
 	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt)
+	    << "wrote to a terminal it no longer had";
 }
 
 // A key read from the background stops the run once, as it would stop any
@@ -297,13 +378,17 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
 	EXPECT_TRUE(settings_as_found(session));
 	EXPECT_FALSE(session.wait_for(prompt, 100ms)) << session.screen();
+	// Typed before the prompt, so it is not the key the hold waits for;
+	// the terminal echoes it, as it does anything typed to a shell.
+	session.type("x");
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
+	EXPECT_FALSE(session.next_event(300ms)) << "released by an early key";
+	session.type("y");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_EQ(session.screen(), answer_on_screen + "x" + prompt + "\r\n");
 	EXPECT_TRUE(settings_as_found(session));
 }
 
@@ -314,6 +399,113 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundStart{"sigttin_ignored", {SIGTTIN}, false},
                     BackgroundStart{"both_ignored", {SIGTTIN, SIGTTOU}, false}),
     testing::PrintToStringParamName());
+
+// Started in the background while the shell's line editor had its own mode
+// on, then brought to the foreground by a shell that put its cooked mode
+// back: that cooked mode is what the run gives back.
+TEST(Hold, GivesBackTheSettingsFoundWhenItTookTheTerminal)
+{
+	PtySession::Options options;
+	options.background = true;
+	options.start_mode = line_editor_mode;
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+
+	session.restore_settings();
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+// Ctrl-S before the prompt stops the terminal's output; the hold starts it
+// again, or its prompt would never be shown.
+TEST(Hold, OutputStoppedBeforeThePromptGoesOn)
+{
+	PtySession::Options options;
+	options.background = true;
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+	session.type("\x13");
+
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	EXPECT_TRUE(session.wait_for(prompt, 2s)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+// Output stopped from elsewhere holds up the hold's last write; an ending
+// signal still ends the run, as it would end any program writing there.
+TEST(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.stop_output();
+	session.type("x");
+	std::this_thread::sleep_for(300ms);
+
+	session.signal_job(SIGTERM);
+	EXPECT_TRUE(killed_by(session.wait_for_end(2s), SIGTERM));
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+struct Paste {
+	const char *name;
+	std::size_t chunk; // bytes written at a time, 5 ms apart
+};
+
+std::ostream &operator<<(std::ostream &os, const Paste &paste)
+{
+	return os << paste.name;
+}
+
+class Pasted : public testing::TestWithParam<Paste> {};
+
+// A paste at the prompt is one key: none of it reaches the shell, where
+// its lines would run as commands.
+TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
+{
+	std::string paste;
+	for (int n = 0; paste.size() < 9 * 1024; n++)
+		paste += "echo PASTED_" + std::to_string(n) + " >> log\r";
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	for (std::size_t at = 0; at < paste.size(); at += GetParam().chunk) {
+		if (at > 0)
+			std::this_thread::sleep_for(5ms);
+		session.type(paste.substr(at, GetParam().chunk));
+	}
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.unread_input(), 0);
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hold, Pasted,
+                         testing::Values(Paste{"one_write", 64 * 1024},
+                                         Paste{"in_chunks", 512}),
+                         testing::PrintToStringParamName());
+
+// Many descriptors inherited, so that any the run opened would be numbered
+// past what select(2) can watch.
+TEST(Hold, HoldsWithManyDescriptorsInherited)
+{
+	PtySession::Options options;
+	options.inherited_up_to = 1030;
+	PtySession session({SOLVER_PATH}, options);
+
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	EXPECT_FALSE(session.next_event(300ms)) << "did not hold";
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+}
 
 TEST(Hold, EndsWhenTheTerminalHangsUp)
 {
@@ -366,5 +558,73 @@ TEST(Hold, DoesNotHoldWhenStdinIsNotTheTerminal)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(), answer_on_screen);
 }
+
+// A terminal other than the job's own, as `solver > /dev/pts/N` names it.
+class OtherTerminal {
+public:
+	OtherTerminal()
+	{
+		if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
+			fail("openpty");
+		path_ = ttyname(slave_);
+	}
+	~OtherTerminal()
+	{
+		close(master_);
+		close(slave_);
+	}
+	OtherTerminal(const OtherTerminal &) = delete;
+	OtherTerminal &operator=(const OtherTerminal &) = delete;
+
+	const std::string &path() const { return path_; }
+	// What has been shown on it, waiting up to `limit` for `text`.
+	std::string shown(const std::string &text,
+	                  std::chrono::milliseconds limit)
+	{
+		auto deadline = Clock::now() + limit;
+		while (screen_.find(text) == std::string::npos &&
+		       readable(master_, time_left(deadline))) {
+			char buf[1024];
+			ssize_t got = read(master_, buf, sizeof buf);
+			if (got <= 0)
+				break;
+			screen_.append(buf, static_cast<std::size_t>(got));
+		}
+		return screen_;
+	}
+
+private:
+	int master_ = -1;
+	int slave_ = -1;
+	std::string path_;
+	std::string screen_;
+};
+
+class OnAnotherTerminal : public testing::TestWithParam<bool> {};
+
+// A terminal, but not the run's own: the person there is not the one at
+// the run's terminal, so there is no hold, and the answer goes where it
+// was sent.
+TEST_P(OnAnotherTerminal, DoesNotHold)
+{
+	bool stdout_elsewhere = GetParam();
+	OtherTerminal other;
+	PtySession::Options options;
+	(stdout_elsewhere ? options.stdout_path : options.stdin_path) =
+	    other.path();
+	PtySession session({SOLVER_PATH}, options);
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	std::string on_other = other.shown(answer_on_screen, 500ms);
+	EXPECT_EQ(stdout_elsewhere ? on_other : session.screen(),
+	          answer_on_screen);
+	EXPECT_EQ(stdout_elsewhere ? session.screen() : on_other, "");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hold, OnAnotherTerminal, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+				 return info.param ? "stdout" : "stdin";
+			 });
 
 } // namespace

@@ -58,6 +58,19 @@ struct JobStart {
 		signal(sig, SIG_IGN);
 	for (int fd = 0; fd < 3; fd++)
 		dup2(tty, fd);
+	if (options.inherited_up_to > 2) {
+		struct rlimit files;
+		getrlimit(RLIMIT_NOFILE, &files);
+		auto wanted = static_cast<rlim_t>(options.inherited_up_to) + 1;
+		if (files.rlim_cur < wanted) {
+			files.rlim_cur = wanted;
+			if (setrlimit(RLIMIT_NOFILE, &files) == -1)
+				_exit(125);
+		}
+		for (int fd = 3; fd <= options.inherited_up_to; fd++)
+			if (dup2(STDERR_FILENO, fd) == -1)
+				_exit(125);
+	}
 	if (!options.stdin_path.empty())
 		redirect(options.stdin_path.c_str(), O_RDONLY, STDIN_FILENO);
 	if (!options.stdout_path.empty())
@@ -126,6 +139,11 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 	fcntl(slave_, F_SETFD, FD_CLOEXEC);
 	if (tcgetattr(slave_, &initial_) == -1)
 		fail("tcgetattr");
+	if (options.start_mode != nullptr) {
+		struct termios mode = initial_;
+		options.start_mode(mode);
+		set_settings(mode);
+	}
 
 	int event_pipe[2];
 	int command_pair[2];
@@ -255,10 +273,26 @@ void PtySession::fg()
 	signal_job(SIGCONT);
 }
 
+void PtySession::bg()
+{
+	signal_job(SIGCONT);
+}
+
 void PtySession::restore_settings()
 {
-	if (tcsetattr(slave_, TCSANOW, &initial_) == -1)
+	set_settings(initial_);
+}
+
+void PtySession::set_settings(const struct termios &settings)
+{
+	if (tcsetattr(slave_, TCSANOW, &settings) == -1)
 		fail("tcsetattr");
+}
+
+void PtySession::stop_output()
+{
+	if (tcflow(slave_, TCOOFF) == -1)
+		fail("tcflow");
 }
 
 std::optional<int> PtySession::next_event(std::chrono::milliseconds limit)

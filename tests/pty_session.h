@@ -23,6 +23,11 @@ public:
 		std::string stdout_path;  // empty: the terminal
 		bool background = false;  // started as `job &` would be
 		std::vector<int> ignored; // signals the job starts with ignored
+		// Changes the terminal's settings before the job starts, as
+		// a shell's line editor does; none: the terminal's own.
+		void (*start_mode)(struct termios &) = nullptr;
+		// Descriptors 3 to this one are left open in the job.
+		int inherited_up_to = 2;
 	};
 
 	PtySession(const std::vector<std::string> &argv,
@@ -48,11 +53,16 @@ public:
 	void hang_up();
 
 	// Job control, as the shell does it: take the terminal's foreground
-	// from the job; give it back and continue the job (fg); put back
-	// the terminal's settings as they were before the job started.
+	// from the job; give it back and continue the job (fg); continue it
+	// in the background (bg); put back the terminal's settings as they
+	// were before the job started, or set others.
 	void take_terminal();
 	void fg();
+	void bg();
 	void restore_settings();
+	void set_settings(const struct termios &settings);
+	// Stops the terminal's output, as Ctrl-S does with IXON on.
+	void stop_output();
 
 	// The job's next change of state (stopped, continued, ended) as a
 	// waitpid(2) status, or none within the limit.
