@@ -100,15 +100,16 @@ package:
 	cmake --install $(PACKAGE_DIR)/build/windows --strip \
 	    --prefix $(PACKAGE_DIR)/windows
 	mkdir -p $(PACKAGE_DIR)/zip/$(ZIP_NAME)
-	cd $(PACKAGE_DIR) && cp windows/bin/solver.exe solver/README.md \
-	    solver/LICENSE zip/$(ZIP_NAME)/
+	cd $(PACKAGE_DIR)/windows && cp bin/solver.exe README.txt LICENSE.txt \
+	    ../zip/$(ZIP_NAME)/
 	# Fixed times and modes, entries in a fixed order, and no extra
 	# fields (-X), which would carry the times of the build.
 	cd $(PACKAGE_DIR)/zip && chmod 644 $(ZIP_NAME)/* && \
 	    touch -d @$(SOURCE_DATE_EPOCH) $(ZIP_NAME)/* && \
 	    rm -f $(abspath $(DIST_DIR))/$(ZIP_NAME).zip && \
 	    TZ=UTC0 zip -q -X -D $(abspath $(DIST_DIR))/$(ZIP_NAME).zip \
-	        $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.md $(ZIP_NAME)/LICENSE
+	        $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.txt \
+	        $(ZIP_NAME)/LICENSE.txt
 	@ls -l $(DIST_DIR)
 
 clean:

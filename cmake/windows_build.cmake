@@ -21,11 +21,13 @@ ExternalProject_Add(solver_windows
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --config $<CONFIG>
-    --target solver floor
+    --target solver floor launch
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 set(SOLVER_EXE ${PROJECT_BINARY_DIR}/windows/solver/solver.exe)
 set(FLOOR_EXE ${PROJECT_BINARY_DIR}/windows/bench/floor.exe)
+set(LAUNCH_EXE
+  ${PROJECT_BINARY_DIR}/windows/tests/windows/launch.exe)
 
 # Wine runs it, in a prefix of this build's own, made once. Without Mono
 # and Gecko, which console programs do not need, wineboot never stops to

@@ -1,6 +1,11 @@
 // The 32-bit Windows build, run under Wine: the answer in text mode, then,
 // at a console, the command interpreter's own pause.
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,17 +25,23 @@ const std::string answer = "5\r\n707,2525,303,3535\r\n";
 const std::string interpreter_prompt = "Press any key";
 
 // What a person reads on the console: Wine draws it with escape sequences
-// (cursor hiding and moves) and CR LF line ends, which are dropped here.
+// (cursor hiding and moves) and CR LF line ends, which are dropped here,
+// but for a move to the right, which draws as that many spaces.
 std::string visible_text(const std::string &screen)
 {
 	std::string text;
 	for (std::string::size_type i = 0; i < screen.size(); i++) {
 		if (screen[i] == '\x1b' && i + 1 < screen.size() &&
 		    screen[i + 1] == '[') {
-			i += 2;
+			std::string::size_type start = i += 2;
 			while (i < screen.size() &&
 			       (screen[i] < 0x40 || screen[i] > 0x7e))
 				i++;
+			if (i < screen.size() && screen[i] == 'C')
+				text.append(
+				    std::max(1,
+				             std::atoi(screen.c_str() + start)),
+				    ' ');
 		} else if (screen[i] != '\r') {
 			text += screen[i];
 		}
@@ -83,6 +94,7 @@ protected:
 	// The .exe's path as Windows programs see it, on Wine's Z: drive.
 	static std::string windows_path(std::string path)
 	{
+		path = std::filesystem::absolute(path).string();
 		for (char &c : path)
 			if (c == '/')
 				c = '\\';
@@ -164,18 +176,137 @@ TEST_F(Windows, HoldsOnAConsoleUntilAKey)
 	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
 }
 
-// Wine sets COMSPEC from its registry for every process it starts, so the
-// missing interpreter is named by a cmd that then starts the .exe.
-TEST_F(Windows, MissingInterpreterAtAConsoleStillEndsWithSuccess)
+struct Comspec {
+	const char *name;
+	const char *value; // null: the stand-in planted in the current folder
+};
+
+std::ostream &operator<<(std::ostream &os, const Comspec &comspec)
 {
+	return os << comspec.name;
+}
+
+class WindowsInterpreter : public Windows,
+			   public testing::WithParamInterface<Comspec> {};
+
+// The pause is always that of the cmd.exe in the system folder: never one
+// named by COMSPEC, nor one in the current folder, which after a
+// double-click is where the download landed. The stand-in planted there
+// would show the answer a second time instead of a prompt. Wine sets
+// COMSPEC for every process it starts, so a cmd sets it for the .exe.
+TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
+{
+	std::filesystem::path folder =
+	    std::filesystem::path(testing::TempDir()) /
+	    ("solver-planted-" + std::string(GetParam().name));
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder);
+	std::filesystem::copy_file(FLOOR_EXE, folder / "cmd.exe");
+	std::string stand_in = windows_path(folder / "cmd.exe");
+	std::string comspec =
+	    GetParam().value != nullptr ? GetParam().value : stand_in;
+
 	PtySession session({WINE_PROGRAM, "cmd", "/c",
-	                    "set COMSPEC=C:\\nonexistent\\cmd.exe&& " +
+	                    "set COMSPEC=" + comspec + "&& cd /d " +
+	                        windows_path(folder) + "&& " +
 	                        windows_path(SOLVER_EXE)},
 	                   on_console());
+	bool prompted = session.wait_for(interpreter_prompt, 60s);
+	std::string text = visible_text(session.screen());
+	if (prompted)
+		session.type("x");
+	std::optional<int> status = session.wait_for_end(60s);
+	std::filesystem::remove_all(folder);
+
+	ASSERT_TRUE(prompted) << text;
+	EXPECT_EQ(text.substr(0, text.find(interpreter_prompt)),
+	          "5\n707,2525,303,3535\n");
+	EXPECT_TRUE(exited_with(status, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsInterpreter,
+                         testing::Values(Comspec{"unset", ""},
+                                         Comspec{"missing",
+                                                 "C:\\nonexistent\\cmd.exe"},
+                                         Comspec{"stand_in", nullptr}),
+                         testing::PrintToStringParamName());
+
+// What `launch` prints of a run: its exit status and how many processes
+// its job ran.
+struct Launched {
+	std::optional<int> status;
+	std::string report;
+};
+
+class NobodyToAnswer : public Windows,
+		       public testing::WithParamInterface<const char *> {
+protected:
+	// Runs `exe` by `launch` in the mode of this case, at a console.
+	static Launched launched(const char *exe)
+	{
+		PtySession session(
+		    {WINE_PROGRAM, LAUNCH_EXE, GetParam(), windows_path(exe)},
+		    on_console());
+		std::optional<int> status = session.wait_for_end(60s);
+		std::string text = visible_text(session.screen());
+		auto at = text.find("processes: ");
+		return {status,
+		        at == std::string::npos
+		            ? text
+		            : text.substr(at, text.find('\n', at) - at)};
+	}
+};
+
+// At a console that nobody can see (hidden: CREATE_NO_WINDOW, as
+// launchers, scheduled tasks and editors' "run" buttons start programs),
+// or with standard input not the console (nul-input), nobody can press a
+// key: the run ends by itself, and starts no more processes than a program
+// that only writes the answer.
+TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
+{
+	Launched floor = launched(FLOOR_EXE);
+	Launched solver = launched(SOLVER_EXE);
+
+	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
+	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
+	EXPECT_EQ(solver.report, floor.report) << "processes started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NobodyToAnswer,
+                         testing::Values("hidden", "nul-input"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+				 std::string name = info.param;
+				 std::replace(name.begin(), name.end(), '-',
+	                                      '_');
+				 return name;
+			 });
+
+// Standard input at a console, but not from it: nobody will press a key.
+TEST_F(Windows, StdinNotTheConsoleEndsWithoutAKey)
+{
+	PtySession::Options options = on_console();
+	options.stdin_path = "/dev/null";
+	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
 	std::string text = visible_text(session.screen());
+	EXPECT_EQ(text.find(interpreter_prompt), std::string::npos) << text;
 	EXPECT_NE(text.find("5\n707,2525,303,3535\n"), std::string::npos)
+	    << text;
+}
+
+// Standard output the console's input handle (`1>&0`): a console, but not
+// one the answer can be shown on, so the answer is lost and said to be,
+// and there is no hold.
+TEST_F(Windows, StdoutOnConsoleInputFailsWithoutAHold)
+{
+	PtySession session(
+	    {WINE_PROGRAM, "cmd", "/c", windows_path(SOLVER_EXE) + " 1>&0"},
+	    on_console());
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(30s), 1));
+	std::string text = visible_text(session.screen());
+	EXPECT_NE(text.find("solver: write error: "), std::string::npos)
 	    << text;
 	EXPECT_EQ(text.find(interpreter_prompt), std::string::npos) << text;
 }
@@ -194,5 +325,62 @@ TEST_F(Windows, StdoutToAFileEndsWithoutAKey)
 	          std::string::npos);
 	EXPECT_EQ(out.contents(), answer);
 }
+
+// Explorer's Properties and Task Manager read what the program is from its
+// version resource; Windows reads how to run it from its manifest.
+TEST_F(Windows, ExeSaysWhatItIs)
+{
+	Outcome outcome =
+	    run({.program = WINDRES_PROGRAM,
+	         .argv = {WINDRES_PROGRAM, "-i", SOLVER_EXE, "-O", "rc"}});
+	ASSERT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
+
+	for (const char *field :
+	     {"VALUE \"FileDescription\", \"Share Puzzle Solver\"",
+	      "VALUE \"FileVersion\", \"" SOLVER_VERSION "\"",
+	      "VALUE \"ProductVersion\", \"" SOLVER_VERSION "\"",
+	      "VALUE \"ProductName\", \"solver\"",
+	      "VALUE \"LegalCopyright\", \"Copyright (c) 2026 The solver "
+	      "authors\"",
+	      "VALUE \"OriginalFilename\", \"solver.exe\"", "RT_MANIFEST",
+	      "level=\"\"asInvoker\"\"",
+	      // Windows 10 and 11
+	      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+		EXPECT_NE(outcome.out.find(field), std::string::npos) << field;
+}
+
+class ZipText : public Windows,
+		public testing::WithParamInterface<const char *> {};
+
+// The texts beside solver.exe in the zip, as Notepad and Explorer expect.
+TEST_P(ZipText, IsAsciiWithCrlfLineEnds)
+{
+	std::ifstream in(std::string(WINDOWS_BUILD_DIR "/") + GetParam(),
+	                 std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(in)),
+	                 std::istreambuf_iterator<char>());
+	ASSERT_FALSE(text.empty()) << GetParam() << " is missing or empty";
+
+	for (std::string::size_type i = 0; i < text.size(); i++) {
+		auto c = static_cast<unsigned char>(text[i]);
+		ASSERT_LT(c, 0x80) << "not ASCII at byte " << i;
+		if (c == '\n') {
+			ASSERT_TRUE(i > 0 && text[i - 1] == '\r')
+			    << "a bare LF at byte " << i;
+		}
+		if (c == '\r') {
+			ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n')
+			    << "a bare CR at byte " << i;
+		}
+	}
+	EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ZipText,
+                         testing::Values("README.txt", "LICENSE.txt"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+				 std::string name = info.param;
+				 return name.substr(0, name.find('.'));
+			 });
 
 } // namespace
