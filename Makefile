@@ -23,7 +23,8 @@ CROSS_DIR = $(BUILD_DIR)/windows
 mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
     sed -n 's/^ \(\/[^ ]*\)$$/--extra-arg=-isystem\1/p')
 
-SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h bench/*.c)
+SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
+    tests/windows/*.c bench/*.c)
 
 .PHONY: configure build run test windows test-windows sanitize bench lint \
     package clean

@@ -35,7 +35,7 @@ void hold_console()
 	// cmd.exe by its full path, never one found through COMSPEC or in the
 	// current folder, which after a double-click is the downloads folder.
 	std::wstring folder(MAX_PATH, L'\0');
-	UINT len = GetSystemDirectoryW(&folder[0], MAX_PATH);
+	UINT len = GetSystemDirectoryW(folder.data(), MAX_PATH);
 	if (len == 0 || len >= MAX_PATH)
 		return;
 	folder.resize(len);
@@ -51,8 +51,8 @@ void hold_console()
 	startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
 	startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION interpreter = {};
-	if (CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, TRUE,
-	                   0, nullptr, folder.c_str(), &startup,
+	if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr,
+	                   TRUE, 0, nullptr, folder.c_str(), &startup,
 	                   &interpreter) == 0)
 		return;
 	WaitForSingleObject(interpreter.hProcess, INFINITE);
