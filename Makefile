@@ -82,8 +82,9 @@ lint: configure
 	mandoc -T lint -W warning man/solver.1
 	groff -mandoc -ww -z man/solver.1
 
-# The release: a Debian package and a Windows zip in dist/, built from the
-# tracked files in a tree of their own. Every time in them is the
+# The release: a Debian package (with its debug symbols, .buildinfo and
+# .changes) and a Windows zip in dist/, built from the tracked files in a
+# tree of their own. Every time in them is the
 # changelog's, and no build path gets in, so two builds of one version
 # give the same bytes.
 VERSION = $(shell dpkg-parsechangelog -SVersion)
@@ -92,10 +93,15 @@ export SOURCE_DATE_EPOCH
 ZIP_NAME = solver-$(VERSION)-win32
 
 package:
+	@git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { \
+	    echo "make package: needs a git checkout, for the files it tracks" >&2; \
+	    exit 1; }
 	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/solver $(DIST_DIR)
 	git ls-files -z | tar --null -T - -cf - | tar -xf - -C $(PACKAGE_DIR)/solver
 	cd $(PACKAGE_DIR)/solver && dpkg-buildpackage -us -uc -b
-	cp $(PACKAGE_DIR)/solver_$(VERSION)_*.deb $(DIST_DIR)/
+	cd $(PACKAGE_DIR) && cp solver_$(VERSION)_*.deb \
+	    solver-dbgsym_$(VERSION)_*.deb solver_$(VERSION)_*.buildinfo \
+	    solver_$(VERSION)_*.changes $(abspath $(DIST_DIR))/
 	cmake -S $(PACKAGE_DIR)/solver -B $(PACKAGE_DIR)/build -DBUILD_TESTING=OFF
 	cmake --build $(PACKAGE_DIR)/build --target solver_windows
 	cmake --install $(PACKAGE_DIR)/build/windows --strip \

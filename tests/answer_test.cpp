@@ -89,10 +89,27 @@ std::ostream &operator<<(std::ostream &os, const LostAnswer &lost)
 
 class LostAnswers : public testing::TestWithParam<LostAnswer> {};
 
+// Whether descriptor 1 is open after all in a child started with it closed:
+// a preloaded library (libfaketime, under reprotest) can open a file of its
+// own that takes it, and the answer then goes there.
+bool stdout_open_when_closed()
+{
+	Outcome probe = run(
+	    {.program = "/bin/sh",
+	     .argv = {"sh", "-c", "{ exec 3>&1; } 2>/dev/null && echo open >&2"},
+	     .output = Output::closed});
+	return probe.err == "open\n";
+}
+
 // An answer that could not be written is a failure, said once on standard
 // error with the system's reason, never a silent success.
 TEST_P(LostAnswers, FailWithOneLineOnStderr)
 {
+	if (GetParam().output == Output::closed && stdout_open_when_closed())
+		GTEST_SKIP() << "descriptor 1 is open in a child started with "
+				"it closed (a preloaded library opened it), "
+				"so the answer cannot be lost here";
+
 	Outcome outcome = run({.program = SOLVER_PATH,
 	                       .argv = {SOLVER_PATH},
 	                       .output = GetParam().output});
