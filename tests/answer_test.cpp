@@ -94,10 +94,11 @@ class LostAnswers : public testing::TestWithParam<LostAnswer> {};
 // own that takes it, and the answer then goes there.
 bool stdout_open_when_closed()
 {
-	Outcome probe = run(
-	    {.program = "/bin/sh",
-	     .argv = {"sh", "-c", "{ exec 3>&1; } 2>/dev/null && echo open >&2"},
-	     .output = Output::closed});
+	Outcome probe =
+	    run({.program = "/bin/sh",
+	         .argv = {"sh", "-c",
+	                  "{ exec 3>&1; } 2>/dev/null && echo open >&2"},
+	         .output = Output::closed});
 	return probe.err == "open\n";
 }
 
