@@ -128,7 +128,8 @@ struct Loan {
 	struct termios ours;
 };
 
-// Takes the terminal for the hold, in its own mode. The settings to give
+// Takes the terminal for the hold, in its own mode; false when the terminal
+// is left as it was. The settings to give
 // back are the ones found now, unless they are the hold's own, left over
 // from a stop the shell did not clean up after: then the ones found before
 // stand.
@@ -157,7 +158,11 @@ bool take_terminal(Loan &loan)
 	    tcsetattr(STDIN_FILENO, TCSANOW, &raw) == -1)
 		return false;
 	(void)tcflow(STDIN_FILENO, TCOON);
-	return tcgetattr(STDIN_FILENO, &loan.ours) == 0;
+	// The driver may not keep every setting asked for; compare with what
+	// it kept.
+	if (tcgetattr(STDIN_FILENO, &loan.ours) == -1)
+		loan.ours = raw;
+	return true;
 }
 
 // Gives the terminal back, only while it still has the hold's own
