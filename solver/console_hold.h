@@ -2,8 +2,9 @@
 #define CONSOLE_HOLD_H
 
 // Holds the console until the user presses a key, then returns. It holds
-// only when both standard input and standard output are the terminal, and
-// never fails: when no one can press a key it returns at once.
+// only for a person who can answer (standard input and output both the
+// controlling terminal; on Windows, a console with a window), and never
+// fails: when no one can press a key it returns at once.
 void hold_console();
 
 #endif

@@ -129,10 +129,9 @@ struct Loan {
 };
 
 // Takes the terminal for the hold, in its own mode; false when the terminal
-// is left as it was. The settings to give
-// back are the ones found now, unless they are the hold's own, left over
-// from a stop the shell did not clean up after: then the ones found before
-// stand.
+// is left as it was. The settings to give back are the ones found now,
+// unless they are the hold's own, left over from a stop the shell did not
+// clean up after: then the ones found before stand.
 bool take_terminal(Loan &loan)
 {
 	struct termios now;
