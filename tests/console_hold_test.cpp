@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "exit_status.h"
@@ -99,7 +100,7 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
-	EXPECT_EQ(session.unread_input(), 0);
+	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_as_found(session));
 }
 
@@ -303,7 +304,7 @@ TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 	ASSERT_TRUE(stopped_by(event, SIGTTIN));
 
 	EXPECT_TRUE(settings_are(session, shell_mode));
-	EXPECT_EQ(session.unread_input(), 2);
+	EXPECT_EQ(session.unread_input(), "ls");
 	EXPECT_FALSE(session.wait_for("\n", 100ms));
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt);
 }
@@ -381,6 +382,7 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	// Typed before the prompt, so it is not the key the hold waits for;
 	// the terminal echoes it, as it does anything typed to a shell.
 	session.type("x");
+	ASSERT_TRUE(session.wait_for("x")) << session.screen();
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
@@ -483,7 +485,7 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	}
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.unread_input(), 0);
+	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
 	EXPECT_TRUE(settings_as_found(session));
 }
@@ -499,6 +501,14 @@ TEST(Hold, HoldsWithManyDescriptorsInherited)
 {
 	PtySession::Options options;
 	options.inherited_up_to = 1030;
+	struct rlimit files = {};
+	getrlimit(RLIMIT_NOFILE, &files);
+	auto needed = static_cast<rlim_t>(options.inherited_up_to + 1 +
+	                                  PtySession::descriptor_headroom);
+	if (files.rlim_max != RLIM_INFINITY && files.rlim_max < needed)
+		GTEST_SKIP()
+		    << "the hard limit of open files, " << files.rlim_max
+		    << ", is below the " << needed << " this test needs";
 	PtySession session({SOLVER_PATH}, options);
 
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();

@@ -61,7 +61,9 @@ struct JobStart {
 	if (options.inherited_up_to > 2) {
 		struct rlimit files;
 		getrlimit(RLIMIT_NOFILE, &files);
-		auto wanted = static_cast<rlim_t>(options.inherited_up_to) + 1;
+		auto wanted =
+		    static_cast<rlim_t>(options.inherited_up_to + 1 +
+		                        PtySession::descriptor_headroom);
 		if (files.rlim_cur < wanted) {
 			files.rlim_cur = wanted;
 			if (setrlimit(RLIMIT_NOFILE, &files) == -1)
@@ -295,6 +297,12 @@ void PtySession::stop_output()
 		fail("tcflow");
 }
 
+void PtySession::start_output()
+{
+	if (tcflow(slave_, TCOON) == -1)
+		fail("tcflow");
+}
+
 std::optional<int> PtySession::next_event(std::chrono::milliseconds limit)
 {
 	int status;
@@ -331,22 +339,51 @@ struct termios PtySession::settings() const
 	return now;
 }
 
-// The terminal driver takes in typed bytes on its own time, so it is given
-// a moment to catch up first. In line mode FIONREAD counts whole lines
-// only; a stray byte left for the shell must count too, so the count is
-// taken in character mode.
-int PtySession::unread_input() const
+bool PtySession::wait_for_settings(const struct termios &expected,
+                                   std::chrono::milliseconds limit) const
 {
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	auto deadline = Clock::now() + limit;
+	while (!same_settings(settings(), expected)) {
+		if (time_left(deadline).count() <= 0)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+// Typed bytes reach the terminal driver on its own time, so a marker is
+// typed after them, and what comes before it is what nobody read. It is
+// read in character mode, since in line mode a stray byte left for the
+// shell would wait for a whole line, and without echo or signals, so that
+// the marker shows nowhere.
+std::string PtySession::unread_input()
+{
+	constexpr char marker = '\x01';
 	struct termios now = settings();
 	struct termios characters = now;
-	characters.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-	int pending = 0;
-	if (tcsetattr(slave_, TCSANOW, &characters) == -1 ||
-	    ioctl(slave_, FIONREAD, &pending) == -1 ||
-	    tcsetattr(slave_, TCSANOW, &now) == -1)
-		fail("count unread input");
-	return pending;
+	characters.c_lflag &=
+	    ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+	characters.c_cc[VMIN] = 1;
+	characters.c_cc[VTIME] = 0;
+	set_settings(characters);
+	type(std::string(1, marker));
+
+	std::string unread;
+	auto deadline = Clock::now() + std::chrono::seconds(10);
+	std::string::size_type at;
+	while ((at = unread.find(marker)) == std::string::npos &&
+	       readable(slave_, time_left(deadline))) {
+		char buf[1024];
+		ssize_t got = read(slave_, buf, sizeof buf);
+		if (got <= 0)
+			break;
+		unread.append(buf, static_cast<std::size_t>(got));
+	}
+	set_settings(now);
+	if (at == std::string::npos)
+		throw std::runtime_error("the marker typed never arrived");
+	unread.erase(at);
+	return unread;
 }
 
 bool same_settings(const struct termios &a, const struct termios &b)

@@ -26,9 +26,13 @@ public:
 		// Changes the terminal's settings before the job starts, as
 		// a shell's line editor does; none: the terminal's own.
 		void (*start_mode)(struct termios &) = nullptr;
-		// Descriptors 3 to this one are left open in the job.
+		// Descriptors 3 to this one are left open in the job, with
+		// room for descriptor_headroom more past them.
 		int inherited_up_to = 2;
 	};
+	// What a job needs free past its inherited descriptors: its dynamic
+	// loader and C library open files of their own.
+	static constexpr int descriptor_headroom = 256;
 
 	PtySession(const std::vector<std::string> &argv,
 	           const Options &options);
@@ -61,8 +65,10 @@ public:
 	void bg();
 	void restore_settings();
 	void set_settings(const struct termios &settings);
-	// Stops the terminal's output, as Ctrl-S does with IXON on.
+	// Stops the terminal's output, as another program's tcflow(TCOOFF)
+	// does, and starts it again.
 	void stop_output();
+	void start_output();
 
 	// The job's next change of state (stopped, continued, ended) as a
 	// waitpid(2) status, or none within the limit.
@@ -74,7 +80,13 @@ public:
 
 	struct termios settings() const; // the terminal's, now
 	const struct termios &initial_settings() const { return initial_; }
-	int unread_input() const; // bytes typed that nobody read
+	// Waits until the terminal has these settings; says whether it did.
+	bool wait_for_settings(
+	    const struct termios &expected,
+	    std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+	// Reads and returns what was typed and nobody read, which is gone
+	// after: the last look a test takes at the terminal's input.
+	std::string unread_input();
 
 private:
 	void drain();

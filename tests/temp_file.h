@@ -2,6 +2,7 @@
 #define TEMP_FILE_H
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,33 @@ public:
 
 private:
 	std::string path_;
+};
+
+// A folder of the test's own, removed with what is in it when the test is
+// done; its name is new for every run, so that suites running at once
+// never meet in it.
+class TempFolder {
+public:
+	TempFolder()
+	{
+		std::string pattern =
+		    testing::TempDir() + "solver-folder-XXXXXX";
+		if (mkdtemp(pattern.data()) != nullptr)
+			path_ = pattern;
+	}
+	~TempFolder()
+	{
+		if (!path_.empty())
+			std::filesystem::remove_all(path_);
+	}
+	TempFolder(const TempFolder &) = delete;
+	TempFolder &operator=(const TempFolder &) = delete;
+
+	// Empty when no folder could be made.
+	const std::filesystem::path &path() const { return path_; }
+
+private:
+	std::filesystem::path path_;
 };
 
 #endif

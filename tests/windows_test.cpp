@@ -196,11 +196,9 @@ class WindowsInterpreter : public Windows,
 // COMSPEC for every process it starts, so a cmd sets it for the .exe.
 TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 {
-	std::filesystem::path folder =
-	    std::filesystem::path(testing::TempDir()) /
-	    ("solver-planted-" + std::string(GetParam().name));
-	std::filesystem::remove_all(folder);
-	std::filesystem::create_directories(folder);
+	TempFolder temp;
+	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
+	const std::filesystem::path &folder = temp.path();
 	std::filesystem::copy_file(FLOOR_EXE, folder / "cmd.exe");
 	std::string stand_in = windows_path(folder / "cmd.exe");
 	std::string comspec =
@@ -216,7 +214,6 @@ TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 	if (prompted)
 		session.type("x");
 	std::optional<int> status = session.wait_for_end(60s);
-	std::filesystem::remove_all(folder);
 
 	ASSERT_TRUE(prompted) << text;
 	EXPECT_EQ(text.substr(0, text.find(interpreter_prompt)),
