@@ -1,9 +1,12 @@
 // One key is what arrives in one burst: every byte of a key whose bytes
 // can come apart on a slow line, such as an arrow's escape sequence, and
-// every byte of a paste, however long.
+// every byte of a paste, however long. What the terminal sends of its own
+// accord (mouse and focus reports, replies to queries) is read and
+// dropped, and a burst of nothing else is no key.
 
 #include "read_key.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -13,102 +16,135 @@
 namespace {
 
 constexpr long long ns_per_s = 1'000'000'000;
-// After a key cut short, its rest is awaited this long.
-constexpr long long rest_of_key_ns = 150'000'000;
-// After a whole key, this much quiet ends the burst.
-constexpr long long burst_gap_ns = 50'000'000;
+constexpr long long ns_per_ms = 1'000'000;
+// After a sequence cut short, its rest is awaited this long.
+constexpr long long rest_of_sequence_ns = 150 * ns_per_ms;
+// After one key, this much quiet ends the burst; after more, a paste
+// coming in chunks over a slow link, this much.
+constexpr long long key_gap_ns = 50 * ns_per_ms;
+constexpr long long paste_gap_ns = 300 * ns_per_ms;
 // No burst holds the run longer than this: a stream never ends on its own.
-constexpr long long burst_cap_ns = 3 * ns_per_s;
+constexpr long long burst_cap_ns = 3000 * ns_per_ms;
+constexpr long long forever = -1;
 
-// Where the bytes read so far have got to within a key.
+// Where the bytes read so far have got to within a sequence.
 enum class Part {
-	whole,
-	escape,    // ESC: alone, it is the Escape key; or Alt and a key
-	csi_first, // ESC [
-	csi,       // ESC [ and parameters, up to a byte from @ to ~
-	ss3,       // ESC O and one byte
-	string,    // ESC P, ], X, ^ or _, up to BEL or ESC backslash
+	between,
+	escape,      // ESC: alone, the Escape key; or Alt and a key
+	csi_first,   // ESC [
+	csi,         // ESC [ and parameters, up to a byte from @ to ~
+	csi_private, // ESC [ and < = > or ?: only terminals send these
+	ss3,         // ESC O and one byte
+	string,      // ESC P, ], X, ^ or _, up to BEL or ESC backslash
 	string_escape,
-	trailing, // a known number of bytes still to come
+	utf8, // a character's bytes still to come
+	x10,  // ESC [ M and three bytes of a mouse report
 };
 
-// The part after byte `c`, the first of a key.
-Part start(unsigned char c, int &trailing)
+// What a byte ended: nothing yet, a key, or something that is not one.
+enum class Ended { nothing, key, report };
+
+struct Reader {
+	Part part = Part::between;
+	int trailing = 0; // bytes still to come, in utf8 and x10
+};
+
+Ended go(Reader &reader, Part part, Ended ended = Ended::nothing)
+{
+	reader.part = part;
+	return ended;
+}
+
+// Byte `c` where no sequence is under way.
+Ended begin(Reader &reader, unsigned char c)
 {
 	if (c == 0x1b)
-		return Part::escape;
+		return go(reader, Part::escape);
 	if (c >= 0xc0) { // the lead byte of a UTF-8 character
-		trailing = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
-		return Part::trailing;
+		reader.trailing = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
+		return go(reader, Part::utf8);
 	}
-	return Part::whole;
+	return go(reader, Part::between, Ended::key);
 }
 
-// The part after byte `c`, following ESC.
-Part escaped(unsigned char c, int &trailing)
+// Byte `c` after ESC.
+Ended escaped(Reader &reader, unsigned char c)
 {
 	if (c == '[')
-		return Part::csi_first;
+		return go(reader, Part::csi_first);
 	if (c == 'O')
-		return Part::ss3;
+		return go(reader, Part::ss3);
 	if (c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_')
-		return Part::string;
-	return start(c, trailing); // Alt and a key
+		return go(reader, Part::string);
+	return begin(reader, c); // Alt and a key
 }
 
-// The part after byte `c`. Malformed input is not worth checking here: all
-// of it is read and dropped, and the part decides only how long to wait.
-Part after(Part part, unsigned char c, int &trailing)
+// Byte `c` within ESC [.
+Ended in_csi(Reader &reader, unsigned char c)
 {
-	switch (part) {
-	case Part::whole:
-		return start(c, trailing);
-	case Part::escape:
-		return escaped(c, trailing);
-	case Part::csi_first:
-		if (c == 'M') { // an X10 mouse report: three bytes follow
-			trailing = 3;
-			return Part::trailing;
+	bool final_byte = c >= 0x40 && c <= 0x7e;
+	if (reader.part == Part::csi_first) {
+		if (c == 'M') {
+			reader.trailing = 3;
+			return go(reader, Part::x10);
 		}
-		return after(Part::csi, c, trailing);
+		if (c == 'I' || c == 'O') // focus in and out
+			return go(reader, Part::between, Ended::report);
+		if (c == '<' || c == '=' || c == '>' || c == '?')
+			return go(reader, Part::csi_private);
+		reader.part = Part::csi;
+	}
+	if (!final_byte)
+		return Ended::nothing;
+	// SGR mouse reports and device attributes are private; ESC [ b ; x ;
+	// y M is a mouse report; every other final byte, R (a modified F3)
+	// included, ends a key.
+	bool report = reader.part == Part::csi_private || c == 'M';
+	return go(reader, Part::between, report ? Ended::report : Ended::key);
+}
+
+// What byte `c` does in each part. Malformed input is not worth checking
+// here: all of it is read and dropped, and the part decides only how long
+// to wait and whether a key came.
+Ended step(Reader &reader, unsigned char c)
+{
+	switch (reader.part) {
+	case Part::between:
+		return begin(reader, c);
+	case Part::escape:
+		return escaped(reader, c);
+	case Part::csi_first:
 	case Part::csi:
-		return c >= 0x40 && c <= 0x7e ? Part::whole : Part::csi;
+	case Part::csi_private:
+		return in_csi(reader, c);
 	case Part::ss3:
-		return Part::whole;
+		return go(reader, Part::between, Ended::key);
 	case Part::string:
 		if (c == '\a')
-			return Part::whole;
-		return c == 0x1b ? Part::string_escape : Part::string;
+			return go(reader, Part::between, Ended::report);
+		return c == 0x1b ? go(reader, Part::string_escape)
+		                 : Ended::nothing;
 	case Part::string_escape:
-		return c == '\\' ? Part::whole : Part::string;
-	case Part::trailing:
-		break;
+		return c == '\\' ? go(reader, Part::between, Ended::report)
+		                 : go(reader, Part::string);
+	case Part::utf8:
+	case Part::x10:
+		if (--reader.trailing > 0)
+			return Ended::nothing;
+		return go(reader, Part::between,
+		          reader.part == Part::utf8 ? Ended::key
+		                                    : Ended::report);
 	}
-	return --trailing > 0 ? Part::trailing : Part::whole;
+	return Ended::nothing;
 }
 
-// Waits up to `limit` (null: for ever) for input, letting the caught
-// signals through only meanwhile, so that one arriving just before the
-// wait still cuts it short.
-bool input_ready(const struct timespec *limit, const sigset_t &caught,
-                 const volatile std::sig_atomic_t &interrupted)
+// What a sequence still under way when its burst ends counts as: a lone
+// ESC is the Escape key, and the start of a key's sequence is that key;
+// a report or a string cut short is still no key.
+bool unfinished_key(Part part)
 {
-	sigset_t caller_mask;
-	sigprocmask(SIG_BLOCK, &caught, &caller_mask);
-	int ready = 0;
-	while (interrupted == 0) {
-		// STDIN_FILENO is below FD_SETSIZE, and as a constant it keeps
-		// FD_SET free of sign conversions on every C library.
-		fd_set readable;
-		FD_ZERO(&readable);
-		FD_SET(STDIN_FILENO, &readable);
-		ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
-		                limit, &caller_mask);
-		if (ready != -1 || errno != EINTR)
-			break;
-	}
-	sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
-	return ready == 1;
+	return part == Part::escape || part == Part::csi_first ||
+	       part == Part::csi || part == Part::ss3 || part == Part::utf8;
 }
 
 long long now_ns()
@@ -118,20 +154,69 @@ long long now_ns()
 	return static_cast<long long>(t.tv_sec) * ns_per_s + t.tv_nsec;
 }
 
-// How long to wait for more after `part`: the rest of a key cut short, or
-// else the gap that ends a burst, but never past `end_ns`; false when no
-// time is left.
-bool next_wait(Part part, long long end_ns, struct timespec &wait)
+// Waits for input until `end_ns`, or for ever. Given `interrupted`, a
+// caught signal cuts the wait short: the signals are let through only
+// meanwhile, so that one arriving just before the wait still does.
+bool input_ready(long long end_ns, const sigset_t &caught,
+                 const volatile std::sig_atomic_t *interrupted)
 {
-	long long gap_ns = part == Part::whole ? burst_gap_ns : rest_of_key_ns;
-	long long left = end_ns - now_ns();
-	if (left <= 0)
-		return false;
-	if (left > gap_ns)
-		left = gap_ns;
-	wait.tv_sec = static_cast<time_t>(left / ns_per_s);
-	wait.tv_nsec = static_cast<long>(left % ns_per_s);
-	return true;
+	sigset_t caller_mask;
+	sigprocmask(SIG_BLOCK, &caught, &caller_mask);
+	int ready = 0;
+	while (interrupted == nullptr || *interrupted == 0) {
+		struct timespec wait = {};
+		if (end_ns != forever) {
+			long long left = end_ns - now_ns();
+			if (left <= 0)
+				break;
+			wait.tv_sec = static_cast<time_t>(left / ns_per_s);
+			wait.tv_nsec = static_cast<long>(left % ns_per_s);
+		}
+		// STDIN_FILENO is below FD_SETSIZE, and as a constant it keeps
+		// FD_SET free of sign conversions on every C library.
+		fd_set readable;
+		FD_ZERO(&readable);
+		FD_SET(STDIN_FILENO, &readable);
+		ready =
+		    pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr,
+		            end_ns == forever ? nullptr : &wait, &caller_mask);
+		if (ready != -1 || errno != EINTR)
+			break;
+	}
+	sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
+	return ready == 1;
+}
+
+enum class Burst { no_key, key, lost_terminal };
+
+// How long a quiet after what was read so far must last to end the burst.
+long long gap_ns(const Reader &reader, int keys)
+{
+	if (reader.part != Part::between)
+		return rest_of_sequence_ns;
+	return keys > 1 ? paste_gap_ns : key_gap_ns;
+}
+
+// Reads one burst, up to a quiet gap or the cap; a caught signal waits
+// for its end. A read that fails means the terminal hung up or another
+// job took it (the read raised SIGTTIN), and ends the hold at once.
+Burst read_burst(const sigset_t &caught)
+{
+	const long long cap_ns = now_ns() + burst_cap_ns;
+	Reader reader;
+	int keys = 0;
+	do {
+		unsigned char bytes[4096];
+		ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+		if (got == 0 || (got == -1 && errno != EAGAIN))
+			return Burst::lost_terminal;
+		for (ssize_t i = 0; i < got; i++)
+			if (step(reader, bytes[i]) == Ended::key)
+				keys++;
+	} while (input_ready(std::min(cap_ns, now_ns() + gap_ns(reader, keys)),
+	                     caught, nullptr));
+	return keys > 0 || unfinished_key(reader.part) ? Burst::key
+	                                               : Burst::no_key;
 }
 
 } // namespace
@@ -139,21 +224,8 @@ bool next_wait(Part part, long long end_ns, struct timespec &wait)
 void read_key(const sigset_t &caught,
               const volatile std::sig_atomic_t &interrupted)
 {
-	if (!input_ready(nullptr, caught, interrupted))
-		return;
-	const long long end_ns = now_ns() + burst_cap_ns;
-	Part part = Part::whole;
-	int trailing = 0;
-	struct timespec wait = {};
-	do {
-		unsigned char bytes[4096];
-		ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-		bool hung_up = got == 0 ||
-		               (got == -1 && errno != EINTR && errno != EAGAIN);
-		if (hung_up)
-			return;
-		for (ssize_t i = 0; i < got; i++)
-			part = after(part, bytes[i], trailing);
-	} while (next_wait(part, end_ns, wait) &&
-	         input_ready(&wait, caught, interrupted));
+	Burst burst = Burst::no_key;
+	while (burst == Burst::no_key &&
+	       input_ready(forever, caught, &interrupted))
+		burst = read_burst(caught);
 }

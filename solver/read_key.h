@@ -5,9 +5,10 @@
 
 // Waits for one key at the terminal on standard input, in the hold's raw
 // mode, and reads it whole together with whatever came in the same burst,
-// so that nothing of a key or of a paste is left for the shell. A signal
-// in `caught` cuts the wait short: it is held back only until the wait
-// begins, and none is waited on once `interrupted` is set.
+// so that nothing of a key or of a paste is left for the shell; bursts of
+// mouse reports and terminal replies alone are read and waited past. A
+// signal in `caught` cuts the wait for a burst short (none is waited on
+// once `interrupted` is set), but not a burst begun.
 void read_key(const sigset_t &caught,
               const volatile std::sig_atomic_t &interrupted);
 

@@ -116,8 +116,66 @@ INSTANTIATE_TEST_SUITE_P(
 	Key{"f5_split", "\x1b[1", "5~"}, Key{"e_acute_split", "\xc3", "\xa9"},
 	Key{"han_split", "\xe4\xb8", "\xad"},
 	Key{"emoji_split", "\xf0\x9f", "\x98\x80"},
+	Key{"emoji_split_before_last", "\xf0\x9f\x98", "\x80"},
 	Key{"alt_up_arrow_split", "\x1b\x1b", "[A"},
-	Key{"x10_mouse_split", "\x1b[M", " !!"}),
+	Key{"shift_f3", "\x1b[1;2R"},
+	// What the terminal sends of its own accord, with a key after it.
+	Key{"click_then_key", "\x1b[<0;10;5Mx"},
+	Key{"focus_then_key", "\x1b[Ix"},
+	Key{"osc_reply_then_key", "\x1b]11;rgb:0000/0000/0000\ax"},
+	Key{"dcs_reply_then_key", "\x1bP1$r0m\x1b\\x"}),
+    testing::PrintToStringParamName());
+
+struct Report {
+	const char *name;
+	std::vector<std::string> parts; // typed 60 ms apart
+};
+
+std::ostream &operator<<(std::ostream &os, const Report &report)
+{
+	return os << report.name;
+}
+
+class NotAKey : public testing::TestWithParam<Report> {};
+
+// Mouse and focus reports and replies to queries come from the terminal,
+// not from a person pressing a key: they are read and dropped, however
+// they arrive, the hold goes on, and the next key ends it.
+TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	for (const std::string &part : GetParam().parts) {
+		if (&part != &GetParam().parts.front())
+			std::this_thread::sleep_for(60ms);
+		session.type(part);
+	}
+	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
+
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, NotAKey,
+    testing::Values(
+	// A click as a person makes it: the release follows the press.
+	Report{"x10_click", {"\x1b[M !!", "\x1b[M#!!"}},
+	Report{"x10_split_before_last", {"\x1b[M !", "!"}},
+	Report{"sgr_click", {"\x1b[<0;10;5M", "\x1b[<0;10;5m"}},
+	Report{"sgr_wheel", {"\x1b[<64;10;5M"}},
+	Report{"sgr_motion", {"\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;5M"}},
+	Report{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}},
+	Report{"focus_in", {"\x1b[I"}}, Report{"focus_out", {"\x1b[O"}},
+	Report{"primary_attributes", {"\x1b[?64;1;2;6;22c"}},
+	Report{"secondary_attributes", {"\x1b[>41;371;0c"}},
+	Report{"osc_split", {"\x1b]11;rgb:0000/0000/0000", "\a"}},
+	Report{"osc_ended_by_st", {"\x1b]11;rgb:0000/0000/0000\x1b\\"}},
+	Report{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}}),
     testing::PrintToStringParamName());
 
 struct Ending {
@@ -205,13 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Harmless{"term_ignored", SIGTERM, true}),
     testing::PrintToStringParamName());
 
-TEST(Hold, CtrlZStopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
+class StopSignal : public testing::TestWithParam<Ending> {};
+
+// A stop suspends the run with the terminal as found, and after fg the
+// hold begins again, with its prompt shown again.
+TEST_P(StopSignal, StopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	session.type("\x1a");
-	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
+	if (GetParam().keys.empty())
+		session.signal_job(GetParam().sig);
+	else
+		session.type(GetParam().keys);
+	ASSERT_TRUE(stopped_by(session.next_event(), GetParam().sig));
 	EXPECT_TRUE(settings_as_found(session));
 
 	session.fg();
@@ -225,6 +290,13 @@ TEST(Hold, CtrlZStopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
 	EXPECT_TRUE(settings_as_found(session));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hold, StopSignal,
+                         testing::Values(Ending{"ctrl_z", SIGTSTP, "\x1a"},
+                                         Ending{"tstp", SIGTSTP},
+                                         Ending{"ttin", SIGTTIN},
+                                         Ending{"ttou", SIGTTOU}),
+                         testing::PrintToStringParamName());
 
 // What the user sets while the run is stopped is what it gives back.
 TEST(Hold, GivesBackWhatTheShellSetWhileItWasStopped)
@@ -281,15 +353,42 @@ INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
 	                                           : "shell_leaves_it";
 			 });
 
+// A shell that keeps no settings for a stopped job (dash, busybox) leaves
+// the hold's own mode on the terminal after SIGSTOP; a change made there,
+// even to one control character, was made by someone else, and stays.
+TEST(Hold, KeepsAControlCharacterChangedWhileStoppedFromOutside)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.signal_job(SIGSTOP);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+
+	session.take_terminal();
+	struct termios changed = session.settings();
+	changed.c_cc[VERASE] = '\b';
+	session.set_settings(changed);
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, changed));
+}
+
 // Continued in the background after SIGSTOP, while the shell has its own
 // mode on and input of its own waiting: the terminal is the shell's, so
 // nothing of it is changed, written or dropped, and the run stops again.
+// Then the shell puts back the settings the job had when it stopped (the
+// hold's own), as zsh does, and brings it to the foreground: what the hold
+// gives back after the key is still what it found at the start.
 TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 	session.signal_job(SIGSTOP);
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+	struct termios jobs_own = session.settings();
 
 	session.take_terminal();
 	struct termios shell_mode = session.initial_settings();
@@ -307,6 +406,14 @@ TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 	EXPECT_EQ(session.unread_input(), "ls");
 	EXPECT_FALSE(session.wait_for("\n", 100ms));
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt);
+
+	session.set_settings(jobs_own);
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_as_found(session));
 }
 
 TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
@@ -324,8 +431,8 @@ TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 }
 
 // A key read from the background stops the run once, as it would stop any
-// reader of the terminal; the terminal is given back meanwhile, and the
-// hold begins again after fg.
+// reader of the terminal; the terminal is given back meanwhile, with the
+// key left for the job that has it, and the hold begins again after fg.
 TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 {
 	PtySession session({SOLVER_PATH});
@@ -336,6 +443,7 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
 	EXPECT_FALSE(session.next_event(300ms)) << "a second change of state";
 	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_EQ(session.unread_input(), "x") << "took the shell's key";
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
@@ -423,42 +531,95 @@ TEST(Hold, GivesBackTheSettingsFoundWhenItTookTheTerminal)
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-// Ctrl-S before the prompt stops the terminal's output; the hold starts it
-// again, or its prompt would never be shown.
-TEST(Hold, OutputStoppedBeforeThePromptGoesOn)
+class OutputStoppedBeforeThePrompt : public testing::TestWithParam<bool> {};
+
+// Output stopped while the run waits in the background, by Ctrl-S or by
+// another program's tcflow(TCOOFF): the hold starts it again, or its
+// prompt would never be shown.
+TEST_P(OutputStoppedBeforeThePrompt, GoesOn)
 {
+	bool by_another_program = GetParam();
 	PtySession::Options options;
 	options.background = true;
 	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
-	session.type("\x13");
+	if (by_another_program)
+		session.stop_output();
+	else
+		session.type("\x13");
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
-	EXPECT_TRUE(session.wait_for(prompt, 2s)) << session.screen();
+	EXPECT_TRUE(session.wait_for(prompt)) << session.screen();
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-// Output stopped from elsewhere holds up the hold's last write; an ending
-// signal still ends the run, as it would end any program writing there.
+INSTANTIATE_TEST_SUITE_P(Hold, OutputStoppedBeforeThePrompt, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+				 return info.param ? "tcflow" : "ctrl_s";
+			 });
+
+// Output stopped by another program after the prompt holds up only the
+// line the hold ends with: the terminal's settings are back before it,
+// and the run ends once output goes on, or by a signal sooner.
+TEST(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.stop_output();
+	session.type("x");
+
+	EXPECT_TRUE(session.wait_for_settings(session.initial_settings()));
+	EXPECT_FALSE(session.next_event(100ms)) << "wrote to stopped output";
+	session.start_output();
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+}
+
 TEST(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 	session.stop_output();
 	session.type("x");
-	std::this_thread::sleep_for(300ms);
+	ASSERT_TRUE(session.wait_for_settings(session.initial_settings()));
 
 	session.signal_job(SIGTERM);
-	EXPECT_TRUE(killed_by(session.wait_for_end(2s), SIGTERM));
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
 	EXPECT_TRUE(settings_as_found(session));
+}
+
+// Lines a shell would run, were any of them left for it: about 12 KB, with
+// `inside` put in a tenth of the way in.
+std::string paste_of_commands(const std::string &inside = "")
+{
+	std::string paste;
+	for (int n = 0; paste.size() < 12 * 1024; n++) {
+		if (n == 50)
+			paste += inside;
+		paste += "echo PASTED_" + std::to_string(n) + " >> log\r";
+	}
+	return paste;
+}
+
+// Types `text` `chunk` bytes at a time, `gap` apart.
+void type_in_chunks(PtySession &session, const std::string &text,
+                    std::size_t chunk, std::chrono::milliseconds gap)
+{
+	for (std::size_t at = 0; at < text.size(); at += chunk) {
+		if (at > 0)
+			std::this_thread::sleep_for(gap);
+		session.type(text.substr(at, chunk));
+	}
 }
 
 struct Paste {
 	const char *name;
-	std::size_t chunk; // bytes written at a time, 5 ms apart
+	std::size_t chunk; // bytes written at a time
+	std::chrono::milliseconds gap;
+	std::string text = paste_of_commands();
 };
 
 std::ostream &operator<<(std::ostream &os, const Paste &paste)
@@ -468,21 +629,16 @@ std::ostream &operator<<(std::ostream &os, const Paste &paste)
 
 class Pasted : public testing::TestWithParam<Paste> {};
 
-// A paste at the prompt is one key: none of it reaches the shell, where
-// its lines would run as commands.
+// A paste at the prompt is one key, even when it comes in chunks over a
+// slow link: none of it reaches the shell, where its lines would run as
+// commands.
 TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 {
-	std::string paste;
-	for (int n = 0; paste.size() < 9 * 1024; n++)
-		paste += "echo PASTED_" + std::to_string(n) + " >> log\r";
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	for (std::size_t at = 0; at < paste.size(); at += GetParam().chunk) {
-		if (at > 0)
-			std::this_thread::sleep_for(5ms);
-		session.type(paste.substr(at, GetParam().chunk));
-	}
+	type_in_chunks(session, GetParam().text, GetParam().chunk,
+	               GetParam().gap);
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.unread_input(), "");
@@ -490,10 +646,72 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hold, Pasted,
-                         testing::Values(Paste{"one_write", 64 * 1024},
-                                         Paste{"in_chunks", 512}),
+INSTANTIATE_TEST_SUITE_P(
+    Hold, Pasted,
+    testing::Values(Paste{"one_write", 64 * 1024, 0ms},
+                    Paste{"in_chunks", 512, 5ms},
+                    // 512 bytes each 80 ms, for two seconds
+                    Paste{"slow_link", 512, 80ms},
+                    // a key at a time, 20 ms apart, for a second
+                    Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')}),
+    testing::PrintToStringParamName());
+
+class SignalKeyInAPaste : public testing::TestWithParam<Ending> {};
+
+// A signal key inside a paste ends the run only once the whole paste has
+// been read, so that none of the lines after it run in the shell.
+TEST_P(SignalKeyInAPaste, EndsTheRunWithNoneOfThePasteLeft)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	type_in_chunks(session, paste_of_commands(GetParam().keys), 512, 5ms);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), GetParam().sig));
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hold, SignalKeyInAPaste,
+                         testing::Values(Ending{"ctrl_c", SIGINT, "\x03"},
+                                         Ending{"ctrl_backslash", SIGQUIT,
+                                                "\x1c"}),
                          testing::PrintToStringParamName());
+
+TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	type_in_chunks(session, paste_of_commands("\x1a"), 512, 5ms);
+
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_as_found(session));
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+}
+
+// Input that never stops, as from a stuck key or a runaway program, still
+// ends the hold by itself, while it is still coming.
+TEST(Hold, EndlessInputEndsTheHoldByItself)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	std::optional<int> status;
+	auto deadline = Clock::now() + 10s;
+	while (!status && time_left(deadline).count() > 0) {
+		session.type("a");
+		status = session.next_event(20ms);
+	}
+
+	EXPECT_TRUE(exited_with(status, 0));
+	EXPECT_TRUE(settings_as_found(session));
+}
 
 // Many descriptors inherited, so that any the run opened would be numbered
 // past what select(2) can watch.
@@ -527,6 +745,24 @@ TEST(Hold, EndsWhenTheTerminalHangsUp)
 	std::optional<int> status = session.wait_for_end();
 	EXPECT_TRUE(exited_with(status, 0) || killed_by(status, SIGHUP))
 	    << "wait status " << status.value_or(-1);
+}
+
+// Standard output the terminal, opened for reading only: the answer is
+// lost, and that is said before the hold waits, not after the key.
+TEST(Hold, SaysTheAnswerIsLostBeforeHolding)
+{
+	PtySession session(
+	    {"/bin/sh", "-c", "exec \"$0\" 1</dev/tty", SOLVER_PATH});
+
+	EXPECT_TRUE(
+	    session.wait_for("solver: write error: Bad file descriptor\r\n"))
+	    << session.screen();
+	// No prompt can show; the hold has begun once it has the terminal.
+	ASSERT_TRUE(
+	    session.wait_for_other_settings(session.initial_settings()));
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 1));
+	EXPECT_TRUE(settings_as_found(session));
 }
 
 // Standard output elsewhere than the terminal means nobody reads the answer

@@ -342,8 +342,20 @@ struct termios PtySession::settings() const
 bool PtySession::wait_for_settings(const struct termios &expected,
                                    std::chrono::milliseconds limit) const
 {
+	return await_settings(true, expected, limit);
+}
+
+bool PtySession::wait_for_other_settings(const struct termios &than,
+                                         std::chrono::milliseconds limit) const
+{
+	return await_settings(false, than, limit);
+}
+
+bool PtySession::await_settings(bool same, const struct termios &as,
+                                std::chrono::milliseconds limit) const
+{
 	auto deadline = Clock::now() + limit;
-	while (!same_settings(settings(), expected)) {
+	while (same_settings(settings(), as) != same) {
 		if (time_left(deadline).count() <= 0)
 			return false;
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -354,8 +366,9 @@ bool PtySession::wait_for_settings(const struct termios &expected,
 // Typed bytes reach the terminal driver on its own time, so a marker is
 // typed after them, and what comes before it is what nobody read. It is
 // read in character mode, since in line mode a stray byte left for the
-// shell would wait for a whole line, and without echo or signals, so that
-// the marker shows nowhere.
+// shell would wait for a whole line; without echo or signals, so that the
+// marker shows nowhere; and without blocking, since the job, if it still
+// runs, may take a byte first.
 std::string PtySession::unread_input()
 {
 	constexpr char marker = '\x01';
@@ -363,7 +376,7 @@ std::string PtySession::unread_input()
 	struct termios characters = now;
 	characters.c_lflag &=
 	    ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-	characters.c_cc[VMIN] = 1;
+	characters.c_cc[VMIN] = 0;
 	characters.c_cc[VTIME] = 0;
 	set_settings(characters);
 	type(std::string(1, marker));
@@ -372,12 +385,14 @@ std::string PtySession::unread_input()
 	auto deadline = Clock::now() + std::chrono::seconds(10);
 	std::string::size_type at;
 	while ((at = unread.find(marker)) == std::string::npos &&
-	       readable(slave_, time_left(deadline))) {
+	       time_left(deadline).count() > 0) {
 		char buf[1024];
 		ssize_t got = read(slave_, buf, sizeof buf);
-		if (got <= 0)
-			break;
-		unread.append(buf, static_cast<std::size_t>(got));
+		if (got > 0)
+			unread.append(buf, static_cast<std::size_t>(got));
+		else
+			std::this_thread::sleep_for(
+			    std::chrono::milliseconds(5));
 	}
 	set_settings(now);
 	if (at == std::string::npos)
