@@ -1,10 +1,11 @@
 # A thin wrapper over CMake: `make run` and `make test` are all a newcomer
-# needs. Extra configure options go in CMAKE_ARGS. GNU make only: on the
-# BSDs and illumos, run it as gmake.
+# needs, and plain `make` builds. Extra configure options go in
+# CMAKE_ARGS. GNU make only: on the BSDs and illumos, run it as gmake.
+# Every path is quoted, so that a checkout may live in a folder whose name
+# has a space in it.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
-PACKAGE_DIR ?= build-package
 DIST_DIR ?= dist
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all
 CMAKE_ARGS ?=
@@ -26,98 +27,119 @@ mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
     tests/windows/*.c bench/*.c)
 
-.PHONY: configure build run test windows test-windows sanitize bench lint \
-    package clean
-
-configure:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+.PHONY: build configure run test windows test-windows sanitize bench lint \
+    package clean help
 
 build: configure
-	cmake --build $(BUILD_DIR) --parallel --config $(CONFIG)
+	cmake --build "$(BUILD_DIR)" --parallel --config $(CONFIG)
+
+configure:
+	cmake -S . -B "$(BUILD_DIR)" $(CMAKE_ARGS)
 
 run: configure
-	cmake --build $(BUILD_DIR) --parallel --config $(CONFIG) --target solver
-	$(BUILD_DIR)/solver/solver
+	cmake --build "$(BUILD_DIR)" --parallel --config $(CONFIG) --target solver
+	"$(BUILD_DIR)/solver/solver"
+
+help:
+	@echo 'make              build the program and the tests'
+	@echo 'make run          build the program and run it'
+	@echo 'make test         build, then run every test'
+	@echo 'make windows      cross-build solver.exe for 32-bit Windows'
+	@echo 'make test-windows run the tests of the .exe under Wine alone'
+	@echo 'make sanitize     every test again under ASan and UBSan'
+	@echo 'make lint         clang-format, cppcheck, clang-tidy, the manual'
+	@echo 'make bench        what a run costs, against a floor program'
+	@echo 'make package      the .deb files, the Windows zip, SHA256SUMS'
+	@echo 'make clean        remove the build directories and dist/'
 
 # The configure step leaves the reason in tests-missing when it built no
 # test.
 test: build
-	@if [ -f $(BUILD_DIR)/tests-missing ]; then \
-	    echo "make test: $$(cat $(BUILD_DIR)/tests-missing)" >&2; exit 1; fi
-	cd $(BUILD_DIR) && $(ctest)
+	@if [ -f "$(BUILD_DIR)/tests-missing" ]; then \
+	    echo "make test: $$(cat "$(BUILD_DIR)/tests-missing")" >&2; exit 1; fi
+	cd "$(BUILD_DIR)" && $(ctest)
 
 windows: configure
-	cmake --build $(BUILD_DIR) --config $(CONFIG) --target solver_windows
+	cmake --build "$(BUILD_DIR)" --config $(CONFIG) --target solver_windows
 	@echo "$(CURDIR)/$(CROSS_DIR)/solver/solver.exe"
 
 test-windows: build
-	cd $(BUILD_DIR) && $(ctest) --label-regex windows
+	cd "$(BUILD_DIR)" && $(ctest) --label-regex windows
 
 bench: configure
-	cmake --build $(BUILD_DIR) --config $(CONFIG) --target bench
+	cmake --build "$(BUILD_DIR)" --config $(CONFIG) --target bench
 
 # Every test again, with the program and the tests built by clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B "$(SANITIZE_DIR)" -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    "-DCMAKE_C_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_CXX_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" $(CMAKE_ARGS)
-	cmake --build $(SANITIZE_DIR) --parallel --config $(CONFIG)
-	cd $(SANITIZE_DIR) && $(ctest)
+	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
+	cd "$(SANITIZE_DIR)" && $(ctest)
 
 # The static checks CI enforces: format, cppcheck, clang-tidy, the manual.
 lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
-	clang-tidy --quiet -p $(BUILD_DIR) solver/main.cpp \
+	clang-tidy --quiet -p "$(BUILD_DIR)" solver/main.cpp \
 	    solver/console_hold_posix.cpp solver/read_key.cpp
-	@if [ -f $(CROSS_DIR)/compile_commands.json ]; then \
+	@if [ -f "$(CROSS_DIR)/compile_commands.json" ]; then \
 	    echo clang-tidy solver/console_hold_windows.cpp; \
-	    clang-tidy --quiet -p $(CROSS_DIR) $(mingw_headers) \
+	    clang-tidy --quiet -p "$(CROSS_DIR)" $(mingw_headers) \
 	        solver/console_hold_windows.cpp; \
 	fi
 	mandoc -T lint -W warning man/solver.1
 	groff -mandoc -ww -z man/solver.1
 
 # The release: a Debian package (with its debug symbols, .buildinfo and
-# .changes) and a Windows zip in dist/, built from the tracked files in a
-# tree of their own. Every time in them is the
-# changelog's, and no build path gets in, so two builds of one version
-# give the same bytes.
+# .changes) and a Windows zip in dist/, with their SHA256SUMS, built from
+# the tracked files. Every time in them is the changelog's, and no build
+# path gets in, so two builds of one version give the same bytes from any
+# checkout. They are built in a folder of their own under /tmp, whose path
+# has no space: dpkg-buildflags leaves its path-prefix map out for a path
+# with one, and the build path would get into the package. The zip's
+# entries have fixed times and modes and come in a fixed order, with no
+# extra fields (-X), which would carry the times of the build.
 VERSION = $(shell dpkg-parsechangelog -SVersion)
 SOURCE_DATE_EPOCH ?= $(shell dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
 ZIP_NAME = solver-$(VERSION)-win32
+DEBS = solver_$(VERSION)_*.deb solver-dbgsym_$(VERSION)_*.deb
+RELEASE = $(DEBS) solver_$(VERSION)_*.buildinfo solver_$(VERSION)_*.changes
 
 package:
 	@git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { \
 	    echo "make package: needs a git checkout, for the files it tracks" >&2; \
 	    exit 1; }
-	rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/solver $(DIST_DIR)
-	git ls-files -z | tar --null -T - -cf - | tar -xf - -C $(PACKAGE_DIR)/solver
-	cd $(PACKAGE_DIR)/solver && dpkg-buildpackage -us -uc -b
-	cd $(PACKAGE_DIR) && cp solver_$(VERSION)_*.deb \
-	    solver-dbgsym_$(VERSION)_*.deb solver_$(VERSION)_*.buildinfo \
-	    solver_$(VERSION)_*.changes $(abspath $(DIST_DIR))/
-	cmake -S $(PACKAGE_DIR)/solver -B $(PACKAGE_DIR)/build -DBUILD_TESTING=OFF
-	cmake --build $(PACKAGE_DIR)/build --target solver_windows
-	cmake --install $(PACKAGE_DIR)/build/windows --strip \
-	    --prefix $(PACKAGE_DIR)/windows
-	mkdir -p $(PACKAGE_DIR)/zip/$(ZIP_NAME)
-	cd $(PACKAGE_DIR)/windows && cp bin/solver.exe README.txt LICENSE.txt \
-	    ../zip/$(ZIP_NAME)/
-	# Fixed times and modes, entries in a fixed order, and no extra
-	# fields (-X), which would carry the times of the build.
-	cd $(PACKAGE_DIR)/zip && chmod 644 $(ZIP_NAME)/* && \
-	    touch -d @$(SOURCE_DATE_EPOCH) $(ZIP_NAME)/* && \
-	    rm -f $(abspath $(DIST_DIR))/$(ZIP_NAME).zip && \
-	    TZ=UTC0 zip -q -X -D $(abspath $(DIST_DIR))/$(ZIP_NAME).zip \
-	        $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.txt \
-	        $(ZIP_NAME)/LICENSE.txt
-	@ls -l $(DIST_DIR)
+	@mkdir -p "$(DIST_DIR)"
+	@set -eu; \
+	dist=$$(cd "$(DIST_DIR)" && pwd); \
+	work=$$(mktemp -d /tmp/solver-package.XXXXXX); \
+	trap 'rm -rf "$$work"' EXIT; \
+	set -x; \
+	mkdir "$$work/solver"; \
+	git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$$work/solver"; \
+	(cd "$$work/solver" && dpkg-buildpackage -us -uc -b); \
+	(cd "$$work" && cp $(RELEASE) "$$dist/"); \
+	cmake -S "$$work/solver" -B "$$work/build" -DBUILD_TESTING=OFF; \
+	cmake --build "$$work/build" --target solver_windows; \
+	cmake --install "$$work/build/windows" --strip --prefix "$$work/windows"; \
+	zipped="$$work/zip/$(ZIP_NAME)"; \
+	mkdir -p "$$zipped"; \
+	cp "$$work/windows/bin/solver.exe" "$$work/windows/README.txt" \
+	    "$$work/windows/LICENSE.txt" "$$zipped/"; \
+	chmod 644 "$$zipped"/*; \
+	touch -d @$(SOURCE_DATE_EPOCH) "$$zipped"/*; \
+	rm -f "$$dist/$(ZIP_NAME).zip"; \
+	(cd "$$work/zip" && TZ=UTC0 zip -q -X -D "$$dist/$(ZIP_NAME).zip" \
+	    $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.txt \
+	    $(ZIP_NAME)/LICENSE.txt); \
+	(cd "$$dist" && sha256sum $(DEBS) $(ZIP_NAME).zip >SHA256SUMS)
+	@ls -l "$(DIST_DIR)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(PACKAGE_DIR) $(DIST_DIR)
+	rm -rf "$(BUILD_DIR)" "$(SANITIZE_DIR)" "$(DIST_DIR)"

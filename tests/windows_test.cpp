@@ -91,6 +91,18 @@ protected:
 		return options;
 	}
 
+	// A copy of the .exe in `folder`, for a command line of cmd's own:
+	// Wine passes cmd an argument with a space in it quoted, with its
+	// inner quotes escaped by backslashes, which cmd does not read, so
+	// the path of the build tree, which may have a space, stays out of
+	// it.
+	static std::filesystem::path exe_in(const TempFolder &folder)
+	{
+		std::filesystem::path exe = folder.path() / "solver.exe";
+		std::filesystem::copy_file(SOLVER_EXE, exe);
+		return exe;
+	}
+
 	// The .exe's path as Windows programs see it, on Wine's Z: drive.
 	static std::string windows_path(std::string path)
 	{
@@ -191,8 +203,9 @@ class WindowsInterpreter : public Windows,
 
 // The pause is always that of the cmd.exe in the system folder: never one
 // named by COMSPEC, nor one in the current folder, which after a
-// double-click is where the download landed. The stand-in planted there
-// would show the answer a second time instead of a prompt. Wine sets
+// double-click is where the download landed. The stand-in planted there,
+// beside the .exe, would show the answer a second time instead of a
+// prompt. Wine sets
 // COMSPEC for every process it starts, so a cmd sets it for the .exe.
 TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 {
@@ -201,13 +214,13 @@ TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 	const std::filesystem::path &folder = temp.path();
 	std::filesystem::copy_file(FLOOR_EXE, folder / "cmd.exe");
 	std::string stand_in = windows_path(folder / "cmd.exe");
+	std::string solver = windows_path(exe_in(temp));
 	std::string comspec =
 	    GetParam().value != nullptr ? GetParam().value : stand_in;
 
 	PtySession session({WINE_PROGRAM, "cmd", "/c",
 	                    "set COMSPEC=" + comspec + "&& cd /d " +
-	                        windows_path(folder) + "&& " +
-	                        windows_path(SOLVER_EXE)},
+	                        windows_path(folder) + "&& " + solver},
 	                   on_console());
 	bool prompted = session.wait_for(interpreter_prompt, 60s);
 	std::string text = visible_text(session.screen());
@@ -297,8 +310,10 @@ TEST_F(Windows, StdinNotTheConsoleEndsWithoutAKey)
 // and there is no hold.
 TEST_F(Windows, StdoutOnConsoleInputFailsWithoutAHold)
 {
+	TempFolder temp;
+	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
 	PtySession session(
-	    {WINE_PROGRAM, "cmd", "/c", windows_path(SOLVER_EXE) + " 1>&0"},
+	    {WINE_PROGRAM, "cmd", "/c", windows_path(exe_in(temp)) + " 1>&0"},
 	    on_console());
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(30s), 1));
