@@ -29,19 +29,16 @@ set(FLOOR_EXE ${PROJECT_BINARY_DIR}/windows/bench/floor.exe)
 set(LAUNCH_EXE
   ${PROJECT_BINARY_DIR}/windows/tests/windows/launch.exe)
 
-# Wine runs it, in a prefix of this build's own, made once. Without Mono
-# and Gecko, which console programs do not need, wineboot never stops to
-# offer to download them.
+# Wine runs it, in a prefix of this build's own, made once.
 find_program(WINE_PROGRAM wine)
 find_program(WINEBOOT_PROGRAM wineboot)
 find_program(WINESERVER_PROGRAM wineserver)
 if(WINE_PROGRAM AND WINEBOOT_PROGRAM AND WINESERVER_PROGRAM)
   set(WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
   add_custom_command(OUTPUT ${WINE_PREFIX}/system.reg
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml=
-      sh -c "\"$0\" -i </dev/null && \"$1\" -w"
-      ${WINEBOOT_PROGRAM} ${WINESERVER_PROGRAM}
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh ${WINE_PREFIX}
+      ${WINEBOOT_PROGRAM} ${WINE_PROGRAM} ${WINESERVER_PROGRAM}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh
     COMMENT "Making a Wine prefix for the Windows build"
     VERBATIM)
   add_custom_target(wine_prefix DEPENDS ${WINE_PREFIX}/system.reg)

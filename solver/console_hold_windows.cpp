@@ -2,7 +2,7 @@
 // a console someone can see. What it returns does not matter: the hold is a
 // courtesy.
 
-#include <string>
+#include <wchar.h>
 
 #include <windows.h>
 
@@ -10,19 +10,55 @@
 
 namespace {
 
-// Standard input must be console input (only a console has a mode: _isatty
-// is true for NUL as well), standard output console output (only an output
-// handle has a screen buffer), and the console must have a window: a
-// hidden one, as CREATE_NO_WINDOW makes, has none, and nobody could press a
-// key there.
+// Standard input must be console input (only a console has a mode:
+// _isatty is true for NUL as well; and only an input handle has input
+// events: an output handle has a mode too), standard output console output
+// (only an output handle has a screen buffer), and the console must have a
+// window someone can see. A console made with CREATE_NO_WINDOW has none;
+// one the run was started into with SW_HIDE has a hidden one, unless the
+// console is shared with the program that started the run (a shell in
+// Windows Terminal, whose console window is always hidden).
 bool console_in_sight()
 {
 	DWORD mode = 0;
+	DWORD events = 0;
 	CONSOLE_SCREEN_BUFFER_INFO screen = {};
-	return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
-	       GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE),
-	                                  &screen) != 0 &&
-	       GetConsoleWindow() != nullptr;
+	if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0 ||
+	    GetNumberOfConsoleInputEvents(GetStdHandle(STD_INPUT_HANDLE),
+	                                  &events) == 0 ||
+	    GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE),
+	                               &screen) == 0 ||
+	    GetConsoleWindow() == nullptr)
+		return false;
+	STARTUPINFOW start = {};
+	start.cb = sizeof start;
+	GetStartupInfoW(&start);
+	bool started_hidden = (start.dwFlags & STARTF_USESHOWWINDOW) != 0 &&
+	                      start.wShowWindow == SW_HIDE;
+	DWORD processes[2];
+	bool console_of_its_own = GetConsoleProcessList(processes, 2) == 1;
+	return !(started_hidden && console_of_its_own);
+}
+
+// A job that ends the interpreter with the run, however the run ends: a
+// run killed during the pause must not leave it behind to eat the user's
+// next key. None when no job can be made or joined (an outer job that
+// forbids nesting, before Windows 8): the pause then goes on without.
+HANDLE bound_to_the_run(HANDLE process)
+{
+	HANDLE job = CreateJobObjectW(nullptr, nullptr);
+	if (job == nullptr)
+		return nullptr;
+	JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+	limits.BasicLimitInformation.LimitFlags =
+	    JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+	if (SetInformationJobObject(job, JobObjectExtendedLimitInformation,
+	                            &limits, sizeof limits) == 0 ||
+	    AssignProcessToJobObject(job, process) == 0) {
+		CloseHandle(job);
+		return nullptr;
+	}
+	return job;
 }
 
 } // namespace
@@ -34,16 +70,20 @@ void hold_console()
 
 	// cmd.exe by its full path, never one found through COMSPEC or in the
 	// current folder, which after a double-click is the downloads folder.
-	std::wstring folder(MAX_PATH, L'\0');
-	UINT len = GetSystemDirectoryW(folder.data(), MAX_PATH);
-	if (len == 0 || len >= MAX_PATH)
+	wchar_t folder[MAX_PATH];
+	UINT len = GetSystemDirectoryW(folder, MAX_PATH);
+	wchar_t program[MAX_PATH + 16];
+	wchar_t command[MAX_PATH + 32];
+	if (len == 0 || len >= MAX_PATH ||
+	    swprintf(program, MAX_PATH + 16, L"%ls\\cmd.exe", folder) < 0 ||
+	    // /d: no AutoRun commands from the registry.
+	    swprintf(command, MAX_PATH + 32, L"\"%ls\" /d /c pause", program) <
+	        0)
 		return;
-	folder.resize(len);
-	std::wstring program = folder + L"\\cmd.exe";
-	// /d: no AutoRun commands from the registry. The system folder as the
-	// current one: a UNC current folder would draw a warning from cmd.
-	std::wstring command = L"\"" + program + L"\" /d /c pause";
 
+	// The system folder as the current one: a UNC current folder would
+	// draw a warning from cmd. Started suspended, so that it runs only
+	// once it is bound to the run.
 	STARTUPINFOW startup = {};
 	startup.cb = sizeof startup;
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -51,11 +91,17 @@ void hold_console()
 	startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
 	startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION interpreter = {};
-	if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr,
-	                   TRUE, 0, nullptr, folder.c_str(), &startup,
+	if (CreateProcessW(program, command, nullptr, nullptr, TRUE,
+	                   CREATE_SUSPENDED, nullptr, folder, &startup,
 	                   &interpreter) == 0)
 		return;
-	WaitForSingleObject(interpreter.hProcess, INFINITE);
+	HANDLE job = bound_to_the_run(interpreter.hProcess);
+	if (ResumeThread(interpreter.hThread) == static_cast<DWORD>(-1))
+		TerminateProcess(interpreter.hProcess, 1);
+	else
+		WaitForSingleObject(interpreter.hProcess, INFINITE);
+	if (job != nullptr)
+		CloseHandle(job);
 	CloseHandle(interpreter.hThread);
 	CloseHandle(interpreter.hProcess);
 }

@@ -1,33 +1,35 @@
 // solver: finds the whole total that splits into 2/10 of itself, n/7 of
 // itself and a fixed 303, trying the numerators n = 1 to 5, and prints it.
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// The C library's own headers: with mingw-w64, any of libstdc++'s would
+// swap the C runtime's printf for mingw-w64's, which trebles the .exe.
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "console_hold.h"
 
 int main()
 {
 	// T = 2T/10 + nT/7 + 303, times 35, is T(28 - 5n) = 10605.
-	for (std::int32_t n = 1; n < 6; n++) {
-		std::int32_t d = 28 - 5 * n;
+	for (int32_t n = 1; n < 6; n++) {
+		int32_t d = 28 - 5 * n;
 		if (10605 % d != 0)
 			continue;
-		std::printf("%d\n", n);
-		std::int32_t total = 10605 / d;
-		std::printf("%d,%d,%d,%d\n", (total * 2) / 10, (n * total) / 7,
-		            303, total);
+		printf("%d\n", n);
+		int32_t total = 10605 / d;
+		printf("%d,%d,%d,%d\n", (total * 2) / 10, (n * total) / 7, 303,
+		       total);
 	}
 
 	// Flush before the hold, so that the whole answer is out before the
 	// prompt, and so that a lost answer is not passed off as success.
 	int status = EXIT_SUCCESS;
-	if (std::fflush(stdout) == EOF || std::ferror(stdout) != 0) {
-		(void)std::fprintf(stderr, "solver: write error: %s\n",
-		                   std::strerror(errno));
+	if (fflush(stdout) == EOF || ferror(stdout) != 0) {
+		(void)fprintf(stderr, "solver: write error: %s\n",
+		              strerror(errno));
 		status = EXIT_FAILURE;
 	}
 

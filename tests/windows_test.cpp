@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ std::string visible_text(const std::string &screen)
 	}
 	return text;
 }
+
+// What `launch` prints of a run (how many processes its job ran, or how
+// many were left), and its exit status.
+struct Launched {
+	std::optional<int> status;
+	std::string report;
+};
 
 class Windows : public testing::Test {
 protected:
@@ -112,10 +120,32 @@ protected:
 				c = '\\';
 		return "Z:" + path;
 	}
+
+	// Runs `exe` by `launch` in `mode`, at a console, waiting for it
+	// `seconds`.
+	static Launched launched(const std::string &mode,
+	                         const std::string &exe,
+	                         const std::string &seconds = "30")
+	{
+		PtySession session({WINE_PROGRAM, LAUNCH_EXE, mode,
+		                    windows_path(exe), seconds},
+		                   on_console());
+		std::optional<int> status = session.wait_for_end(60s);
+		std::string text = visible_text(session.screen());
+		for (const char *tag : {"processes: ", "left: "}) {
+			auto at = text.find(tag);
+			if (at != std::string::npos)
+				return {
+				    status,
+				    text.substr(at, text.find('\n', at) - at)};
+		}
+		return {status, text};
+	}
 };
 
 // It must run on a stock Windows as it is, with no mingw runtime DLL beside
-// it, with ASLR and DEP, and with no build time in it.
+// it, with ASLR and DEP, with no build time in it, and say what the README
+// says: Windows Vista (6.0) and later, and Terminal Server aware.
 TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 {
 	Outcome outcome = run({.program = OBJDUMP_PROGRAM,
@@ -126,7 +156,9 @@ TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 	for (const char *field :
 	     {"file format pei-i386", "(PE32)", "(Windows CUI)",
 	      "Time/Date\t\tThu Jan  1 00:00:00 1970", "DYNAMIC_BASE",
-	      "NX_COMPAT"})
+	      "NX_COMPAT", "TERMINAL_SERVICE_AWARE", "MajorOSystemVersion\t6\n",
+	      "MinorOSystemVersion\t0\n", "MajorSubsystemVersion\t6\n",
+	      "MinorSubsystemVersion\t0\n"})
 		EXPECT_NE(outcome.out.find(field), std::string::npos) << field;
 	std::vector<std::string> dlls;
 	const std::string tag = "DLL Name: ";
@@ -138,6 +170,29 @@ TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 	}
 	EXPECT_EQ(dlls,
 	          (std::vector<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+}
+
+// Stripped, as the zip carries it, within twice the size of a C program
+// that only writes the answer: no C++ runtime, nor a printf of its own.
+TEST_F(Windows, ExeIsNearlyAsSmallAsAOneWriteProgram)
+{
+	TempFolder temp;
+	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
+	auto stripped_size = [&](const char *exe) {
+		std::filesystem::path out =
+		    temp.path() / std::filesystem::path(exe).filename();
+		Outcome outcome =
+		    run({.program = STRIP_PROGRAM,
+		         .argv = {STRIP_PROGRAM, "-o", out.string(), exe}});
+		EXPECT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
+		return std::filesystem::file_size(out);
+	};
+	auto solver = stripped_size(SOLVER_EXE);
+	auto floor = stripped_size(FLOOR_EXE);
+
+	std::cout << "stripped: solver.exe " << solver << " bytes, floor.exe "
+		  << floor << " bytes\n";
+	EXPECT_LE(solver, 2 * floor);
 }
 
 // Not at a console, nobody is there to press a key: the answer alone, in
@@ -205,8 +260,8 @@ class WindowsInterpreter : public Windows,
 // named by COMSPEC, nor one in the current folder, which after a
 // double-click is where the download landed. The stand-in planted there,
 // beside the .exe, would show the answer a second time instead of a
-// prompt. Wine sets
-// COMSPEC for every process it starts, so a cmd sets it for the .exe.
+// prompt. Wine sets COMSPEC for every process it starts, so a cmd sets it
+// for the .exe.
 TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 {
 	TempFolder temp;
@@ -241,41 +296,22 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsInterpreter,
                                          Comspec{"stand_in", nullptr}),
                          testing::PrintToStringParamName());
 
-// What `launch` prints of a run: its exit status and how many processes
-// its job ran.
-struct Launched {
-	std::optional<int> status;
-	std::string report;
-};
-
 class NobodyToAnswer : public Windows,
-		       public testing::WithParamInterface<const char *> {
-protected:
-	// Runs `exe` by `launch` in the mode of this case, at a console.
-	static Launched launched(const char *exe)
-	{
-		PtySession session(
-		    {WINE_PROGRAM, LAUNCH_EXE, GetParam(), windows_path(exe)},
-		    on_console());
-		std::optional<int> status = session.wait_for_end(60s);
-		std::string text = visible_text(session.screen());
-		auto at = text.find("processes: ");
-		return {status,
-		        at == std::string::npos
-		            ? text
-		            : text.substr(at, text.find('\n', at) - at)};
-	}
-};
+		       public testing::WithParamInterface<const char *> {};
 
 // At a console that nobody can see (hidden: CREATE_NO_WINDOW, as
-// launchers, scheduled tasks and editors' "run" buttons start programs),
-// or with standard input not the console (nul-input), nobody can press a
-// key: the run ends by itself, and starts no more processes than a program
-// that only writes the answer.
+// launchers, scheduled tasks and editors' "run" buttons start programs;
+// new_hidden: a console of its own whose window is hidden, as PowerShell's
+// Start-Process -WindowStyle Hidden makes), or with standard input not the
+// console's input (nul_input; output_as_input, the console's output handle,
+// as `0<&1` gives), nobody can press a key: the run ends by itself, and
+// starts no more processes than a program that only writes the answer.
 TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 {
-	Launched floor = launched(FLOOR_EXE);
-	Launched solver = launched(SOLVER_EXE);
+	std::string mode = GetParam();
+	std::replace(mode.begin(), mode.end(), '_', '-');
+	Launched floor = launched(mode, FLOOR_EXE);
+	Launched solver = launched(mode, SOLVER_EXE);
 
 	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
 	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
@@ -283,13 +319,47 @@ TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NobodyToAnswer,
-                         testing::Values("hidden", "nul-input"),
+                         testing::Values("hidden", "nul_input",
+                                         "output_as_input", "new_hidden"),
                          [](const testing::TestParamInfo<const char *> &info) {
-				 std::string name = info.param;
-				 std::replace(name.begin(), name.end(), '-',
-	                                      '_');
-				 return name;
+				 return std::string(info.param);
 			 });
+
+// A console of its own that is shown: somebody can answer there, so the
+// run holds until `launch` gives up on it and ends it.
+TEST_F(Windows, HoldsInAConsoleOfItsOwnThatIsShown)
+{
+	Launched floor = launched("new-shown", FLOOR_EXE, "5");
+	Launched solver = launched("new-shown", SOLVER_EXE, "5");
+
+	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
+	EXPECT_TRUE(exited_with(solver.status, 124)) << solver.report;
+}
+
+// SW_HIDE asked for by a program that shares its own console with the run,
+// as a shell in Windows Terminal does: the console is the one in sight.
+TEST_F(Windows, HoldsWhenAskedToHideOnASharedConsole)
+{
+	PtySession session({WINE_PROGRAM, LAUNCH_EXE, "shared-hidden",
+	                    windows_path(SOLVER_EXE)},
+	                   on_console());
+
+	ASSERT_TRUE(session.wait_for(interpreter_prompt, 60s))
+	    << visible_text(session.screen());
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
+}
+
+// The run killed during the pause, as a parent's timeout or taskkill /f
+// does: the interpreter goes with it, and is not left to take the next key
+// typed in the shell.
+TEST_F(Windows, KilledDuringThePauseLeavesNothingBehind)
+{
+	Launched solver = launched("kill-at-hold", SOLVER_EXE);
+
+	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
+	EXPECT_EQ(solver.report, "left: 0");
+}
 
 // Standard input at a console, but not from it: nobody will press a key.
 TEST_F(Windows, StdinNotTheConsoleEndsWithoutAKey)
@@ -348,7 +418,8 @@ TEST_F(Windows, ExeSaysWhatItIs)
 	ASSERT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
 
 	for (const char *field :
-	     {"VALUE \"FileDescription\", \"Share Puzzle Solver\"",
+	     {"VALUE \"CompanyName\", \"The solver authors\"",
+	      "VALUE \"FileDescription\", \"Share Puzzle Solver\"",
 	      "VALUE \"FileVersion\", \"" SOLVER_VERSION "\"",
 	      "VALUE \"ProductVersion\", \"" SOLVER_VERSION "\"",
 	      "VALUE \"ProductName\", \"solver\"",

@@ -1,14 +1,31 @@
 /*
  * Starts a program the ways that give it a console nobody can answer at,
- * waits up to 30 s, then prints how many processes its job ran, its own
+ * or one somebody can, then prints how many processes its job ran, its own
  * included, and exits with its exit code, or 124 when it had to be ended.
  *
- *   launch hidden PROGRAM    with CREATE_NO_WINDOW, as launchers, scheduled
- *                            tasks and editors' "run" buttons do: a console
- *                            of its own that has no window
- *   launch nul-input PROGRAM on this console, with NUL as standard input
+ *   launch hidden PROGRAM     with CREATE_NO_WINDOW, as launchers, scheduled
+ *                             tasks and editors' "run" buttons do: a console
+ *                             of its own that has no window
+ *   launch nul-input PROGRAM  on this console, with NUL as standard input
+ *   launch output-as-input PROGRAM
+ *                             on this console, with its output handle as
+ *                             standard input too
+ *   launch new-hidden PROGRAM a console of its own whose window is hidden
+ *                             (SW_HIDE), as PowerShell's Start-Process
+ *                             -WindowStyle Hidden makes
+ *   launch new-shown PROGRAM  a console of its own, shown
+ *   launch shared-hidden PROGRAM
+ *                             SW_HIDE asked for, but on this console
+ *   launch kill-at-hold PROGRAM
+ *                             on this console; once the interpreter's
+ *                             prompt shows, it is killed alone, as
+ *                             taskkill /f does, and what is left of its
+ *                             job is counted after
+ *
+ * It waits up to SECONDS (30 unless given after PROGRAM) for the program.
  */
 #include <stdio.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 #include <windows.h>
@@ -19,29 +36,112 @@ static HANDLE inheritable(HANDLE handle)
 	return handle;
 }
 
+static DWORD active_processes(HANDLE job)
+{
+	JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
+	if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation,
+	                               &accounting, sizeof accounting, NULL))
+		return (DWORD)-1;
+	return accounting.ActiveProcesses;
+}
+
+/* Waits up to `ms` for the job to have fewer than `count` processes. */
+static int await_fewer(HANDLE job, DWORD count, DWORD ms)
+{
+	for (DWORD waited = 0; waited < ms; waited += 20) {
+		if (active_processes(job) < count)
+			return 1;
+		Sleep(20);
+	}
+	return 0;
+}
+
+/* Waits up to `ms` for `text` to show on this console. */
+static int await_on_console(const wchar_t *text, DWORD ms)
+{
+	HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+	                         FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+	                         OPEN_EXISTING, 0, NULL);
+	static wchar_t shown[80 * 1000 + 1];
+	for (DWORD waited = 0; waited < ms; waited += 20) {
+		CONSOLE_SCREEN_BUFFER_INFO screen;
+		DWORD got = 0;
+		COORD origin = {0, 0};
+		if (GetConsoleScreenBufferInfo(out, &screen)) {
+			DWORD cells = (DWORD)screen.dwSize.X * screen.dwSize.Y;
+			if (cells > 80 * 1000)
+				cells = 80 * 1000;
+			ReadConsoleOutputCharacterW(out, shown, cells, origin,
+			                            &got);
+		}
+		shown[got] = L'\0';
+		if (wcsstr(shown, text) != NULL)
+			return 1;
+		Sleep(20);
+	}
+	return 0;
+}
+
+static const wchar_t *const modes[] = {
+    L"hidden",    L"nul-input",     L"output-as-input", L"new-hidden",
+    L"new-shown", L"shared-hidden", L"kill-at-hold"};
+enum {
+	hidden,
+	nul_input,
+	output_as_input,
+	new_hidden,
+	new_shown,
+	shared_hidden,
+	kill_at_hold,
+	mode_count
+};
+
 int wmain(int argc, wchar_t **argv)
 {
-	int hidden = argc == 3 && wcscmp(argv[1], L"hidden") == 0;
-	if (argc != 3 || (!hidden && wcscmp(argv[1], L"nul-input") != 0)) {
-		fputs("usage: launch hidden|nul-input PROGRAM\n", stderr);
+	int mode = -1;
+	for (int i = 0; argc >= 3 && i < mode_count; i++)
+		if (wcscmp(argv[1], modes[i]) == 0)
+			mode = i;
+	if (mode == -1 || argc > 4) {
+		fputs("usage: launch hidden|nul-input|output-as-input|"
+		      "new-hidden|new-shown|shared-hidden|kill-at-hold "
+		      "PROGRAM [SECONDS]\n",
+		      stderr);
 		return 2;
 	}
+	DWORD limit =
+	    argc == 4 ? (DWORD)wcstoul(argv[3], NULL, 10) * 1000 : 30000;
 	STARTUPINFOW startup = {0};
 	startup.cb = sizeof startup;
-	if (!hidden) {
+	DWORD flags = CREATE_SUSPENDED;
+	BOOL inherit = FALSE;
+	if (mode == hidden)
+		flags |= CREATE_NO_WINDOW;
+	if (mode == nul_input || mode == output_as_input) {
 		startup.dwFlags = STARTF_USESTDHANDLES;
-		startup.hStdInput = inheritable(CreateFileW(
-		    L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-		    NULL, OPEN_EXISTING, 0, NULL));
+		startup.hStdInput =
+		    mode == nul_input
+			? CreateFileW(L"NUL", GENERIC_READ,
+		                      FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+		                      OPEN_EXISTING, 0, NULL)
+			: GetStdHandle(STD_OUTPUT_HANDLE);
+		inheritable(startup.hStdInput);
 		startup.hStdOutput =
 		    inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
 		startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+		inherit = TRUE;
+	}
+	if (mode == new_hidden || mode == new_shown)
+		flags |= CREATE_NEW_CONSOLE;
+	if (mode == new_hidden || mode == new_shown || mode == shared_hidden) {
+		startup.dwFlags |= STARTF_USESHOWWINDOW;
+		startup.wShowWindow =
+		    mode == new_shown ? SW_SHOWNORMAL : SW_HIDE;
 	}
 	HANDLE job = CreateJobObjectW(NULL, NULL);
 	PROCESS_INFORMATION child;
-	DWORD flags = CREATE_SUSPENDED | (hidden ? CREATE_NO_WINDOW : 0);
 	if (job == NULL ||
-	    !CreateProcessW(argv[2], NULL, NULL, NULL, !hidden, flags, NULL,
+	    !CreateProcessW(argv[2], NULL, NULL, NULL, inherit, flags, NULL,
 	                    NULL, &startup, &child) ||
 	    !AssignProcessToJobObject(job, child.hProcess) ||
 	    ResumeThread(child.hThread) == (DWORD)-1) {
@@ -50,7 +150,19 @@ int wmain(int argc, wchar_t **argv)
 		return 2;
 	}
 	DWORD code = 124;
-	if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0)
+	if (mode == kill_at_hold) {
+		if (!await_on_console(L"Press any key", limit)) {
+			fputs("launch: no prompt\n", stderr);
+			TerminateJobObject(job, 124);
+			return 2;
+		}
+		TerminateProcess(child.hProcess, 1);
+		await_fewer(job, 1, 10000);
+		printf("left: %lu\n", active_processes(job));
+		TerminateJobObject(job, 124);
+		return 0;
+	}
+	if (WaitForSingleObject(child.hProcess, limit) != WAIT_OBJECT_0)
 		TerminateJobObject(job, 124);
 	else
 		GetExitCodeProcess(child.hProcess, &code);
