@@ -28,7 +28,7 @@ SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
     tests/windows/*.c bench/*.c)
 
 .PHONY: build configure run test windows test-windows sanitize bench lint \
-    package clean help
+    po package clean help
 
 build: configure
 	cmake --build "$(BUILD_DIR)" --parallel --config $(CONFIG)
@@ -49,6 +49,7 @@ help:
 	@echo 'make sanitize     every test again under ASan and UBSan'
 	@echo 'make lint         clang-format, cppcheck, clang-tidy, the manual'
 	@echo 'make bench        what a run costs, against a floor program'
+	@echo 'make po           the translations brought up to date'
 	@echo 'make package      the .deb files, the Windows zip, SHA256SUMS'
 	@echo 'make clean        remove the build directories and dist/'
 
@@ -80,12 +81,23 @@ sanitize:
 	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
 	cd "$(SANITIZE_DIR)" && $(ctest)
 
-# The static checks CI enforces: format, cppcheck, clang-tidy, the manual.
+# The catalogue template, from the texts to translate, and every catalogue
+# brought up to date with it: run after changing one of those texts.
+po:
+	xgettext --from-code=UTF-8 --keyword=N_ --package-name=solver \
+	    --msgid-bugs-address=solver@example.org -o po/solver.pot \
+	    solver/prompt.cpp solver/solver.desktop \
+	    solver/org.example.solver.metainfo.xml
+	for language in $$(cat po/LINGUAS); do \
+	    msgmerge --quiet --update --backup=none "po/$$language.po" \
+	        po/solver.pot || exit 1; done
+
+: format, cppcheck, clang-tidy, the manual.
 lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
-	clang-tidy --quiet -p "$(BUILD_DIR)" solver/main.cpp \
+	clang-tidy --quiet -p "$(BUILD_DIR)" solver/main.cpp solver/prompt.cpp \
 	    solver/console_hold_posix.cpp solver/read_key.cpp
 	@if [ -f "$(CROSS_DIR)/compile_commands.json" ]; then \
 	    echo clang-tidy solver/console_hold_windows.cpp; \

@@ -15,11 +15,10 @@
 #include <unistd.h>
 
 #include "console_hold.h"
+#include "prompt.h"
 #include "read_key.h"
 
 namespace {
-
-constexpr char prompt[] = "Press any key to continue . . . ";
 
 // Signals whose default action ends the run. Those that report a fault in
 // the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are
@@ -194,10 +193,11 @@ void give_back(const Loan &loan)
 		(void)show("\n", 1);
 }
 
-// One turn of the hold: take the terminal, prompt, wait, give the terminal
-// back, then deliver what was noted. True when the run is still here after
-// a noted signal (it was stopped, then continued), so the hold begins again.
-bool hold_once(Loan &loan)
+// One turn of the hold: take the terminal, show `prompt`, wait, give the
+// terminal back, then deliver what was noted. True when the run is still
+// here after a noted signal (it was stopped, then continued), so the hold
+// begins again.
+bool hold_once(Loan &loan, const char *prompt)
 {
 	static struct sigaction caller_action[signal_slots];
 	const sigset_t caught = caught_signals();
@@ -223,7 +223,7 @@ bool hold_once(Loan &loan)
 	}
 
 	if (take_terminal(loan)) {
-		(void)show(prompt, sizeof prompt - 1);
+		(void)show(prompt, std::strlen(prompt));
 		read_key(caught, any_noted);
 		give_back(loan);
 	}
@@ -255,7 +255,8 @@ void hold_console()
 	if (tcgetsid(STDIN_FILENO) != session ||
 	    tcgetsid(STDOUT_FILENO) != session)
 		return;
+	const char *prompt = prompt_text();
 	Loan loan = {};
-	while (own_terminal() && hold_once(loan)) {
+	while (own_terminal() && hold_once(loan, prompt)) {
 	}
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "exit_status.h"
 #include "pty_session.h"
 #include "temp_file.h"
@@ -763,6 +765,135 @@ TEST(Hold, SaysTheAnswerIsLostBeforeHolding)
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 1));
 	EXPECT_TRUE(settings_as_found(session));
+}
+
+// The catalogues the build made, which the program finds beside itself.
+bool translations_built()
+{
+	return std::filesystem::exists(std::string(LOCALE_BUILD_DIR) +
+	                               "/de/LC_MESSAGES/solver.mo");
+}
+
+// A German locale in Latin-1, made for the test in `folder` (its LOCPATH),
+// as few machines have one installed; false when it cannot be made.
+bool make_latin1_locale(const std::filesystem::path &folder)
+{
+	Outcome made =
+	    run({.program = "/usr/bin/localedef",
+	         .argv = {"localedef", "-i", "de_DE", "-f", "ISO-8859-1",
+	                  (folder / "de_DE.ISO-8859-1").string()}});
+	return exited_with(made.status, 0) &&
+	       std::filesystem::exists(folder / "de_DE.ISO-8859-1");
+}
+
+struct Language {
+	const char *name;
+	std::vector<std::string> env;
+	std::string prompt;  // as the terminal receives it
+	bool latin1 = false; // needs the Latin-1 locale made for the test
+};
+
+std::ostream &operator<<(std::ostream &os, const Language &language)
+{
+	return os << language.name;
+}
+
+class PromptLanguage : public testing::TestWithParam<Language> {};
+
+// The prompt speaks the language the environment asks for, in the
+// terminal's charset; English where there is no translation, where the
+// charset cannot show it, and in the C locale. The answer is the same
+// bytes in every language.
+TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
+{
+	if (!translations_built())
+		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	TempFolder locales;
+	std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+	if (GetParam().latin1) {
+		if (!make_latin1_locale(locales.path()))
+			GTEST_SKIP()
+			    << "localedef cannot make de_DE.ISO-8859-1 "
+			       "(Debian: the locales package)";
+		env.push_back("LOCPATH=" + locales.path().string());
+	}
+	env.insert(env.end(), GetParam().env.begin(), GetParam().env.end());
+	PtySession::Options options;
+	options.env = env;
+	PtySession session({SOLVER_PATH}, options);
+
+	ASSERT_TRUE(session.wait_for(GetParam().prompt)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(),
+	          answer_on_screen + GetParam().prompt + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, PromptLanguage,
+    testing::Values(
+	Language{"german",
+                 {"LANG=C.UTF-8", "LANGUAGE=de"},
+                 "Dr\xc3\xbc"
+                 "cken Sie eine beliebige Taste . . . "},
+	Language{"french",
+                 {"LANG=C.UTF-8", "LANGUAGE=fr"},
+                 "Appuyez sur une touche pour continuer . . . "},
+	Language{"spanish",
+                 {"LANG=C.UTF-8", "LANGUAGE=es"},
+                 "Presione una tecla para continuar . . . "},
+	Language{"russian",
+                 {"LANG=C.UTF-8", "LANGUAGE=ru"},
+                 "\xd0\x9d\xd0\xb0\xd0\xb6\xd0\xbc\xd0\xb8\xd1\x82\xd0\xb5 "
+                 "\xd0\xbb\xd1\x8e\xd0\xb1\xd1\x83\xd1\x8e "
+                 "\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb8\xd1\x88\xd1\x83, "
+                 "\xd1\x87\xd1\x82\xd0\xbe\xd0\xb1\xd1\x8b "
+                 "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb4\xd0\xbe\xd0\xbb\xd0\xb6\xd0"
+                 "\xb8\xd1\x82\xd1\x8c . . . "},
+	Language{"japanese",
+                 {"LANG=C.UTF-8", "LANGUAGE=ja"},
+                 "\xe7\xb6\x9a\xe8\xa1\x8c\xe3\x81\x99\xe3\x82\x8b\xe3\x81\xab"
+                 "\xe3\x81\xaf\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc"
+                 "\xe3\x82\x92\xe6\x8a\xbc\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f"
+                 "\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84 . . . "},
+	Language{"untranslated", {"LANG=C.UTF-8", "LANGUAGE=eo"}, prompt},
+	Language{"c_locale", {"LC_ALL=C", "LANGUAGE=de"}, prompt},
+	Language{"german_in_latin1",
+                 {"LANG=de_DE.ISO-8859-1"},
+                 "Dr\xfc"
+                 "cken Sie eine beliebige Taste . . . ",
+                 true},
+	Language{"russian_in_latin1",
+                 {"LANG=de_DE.ISO-8859-1", "LANGUAGE=ru"},
+                 prompt,
+                 true}),
+    testing::PrintToStringParamName());
+
+// Installed, then moved elsewhere (or unpacked from a tarball): the
+// catalogues are found beside the program, bin/solver to share/locale.
+TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
+{
+	if (!translations_built())
+		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	TempFolder moved;
+	std::filesystem::path program = moved.path() / "bin" / "solver";
+	std::filesystem::path messages =
+	    moved.path() / "share" / "locale" / "de" / "LC_MESSAGES";
+	std::filesystem::create_directories(program.parent_path());
+	std::filesystem::create_directories(messages);
+	std::filesystem::copy_file(SOLVER_PATH, program);
+	std::filesystem::copy_file(std::string(LOCALE_BUILD_DIR) +
+	                               "/de/LC_MESSAGES/solver.mo",
+	                           messages / "solver.mo");
+	PtySession::Options options;
+	options.env = {"LANG=C.UTF-8", "LANGUAGE=de"};
+	PtySession session({program.string()}, options);
+
+	EXPECT_TRUE(session.wait_for("Dr\xc3\xbc"
+	                             "cken Sie eine beliebige Taste . . . "))
+	    << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 }
 
 // Standard output elsewhere than the terminal means nobody reads the answer

@@ -1,0 +1,11 @@
+#ifndef PROMPT_H
+#define PROMPT_H
+
+// The hold's prompt in the language of the person at the terminal, as the
+// command interpreter's pause speaks the user's language, in the
+// terminal's own charset; English where there is no translation or the
+// charset cannot show it. It sets the locale from the environment, so it
+// is called only once the answer is out.
+const char *prompt_text();
+
+#endif
