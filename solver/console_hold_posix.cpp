@@ -163,32 +163,37 @@ bool take_terminal(Loan &loan)
 	return true;
 }
 
+// Puts back the settings found, first dropping what is left of the key
+// when `drop_input`, with SIGTTOU blocked so that they go back from the
+// background too.
+void restore(const Loan &loan, bool drop_input)
+{
+	sigset_t ttou;
+	sigset_t mask;
+	sigemptyset(&ttou);
+	sigaddset(&ttou, SIGTTOU);
+	sigprocmask(SIG_BLOCK, &ttou, &mask);
+	if (drop_input)
+		(void)tcflush(STDIN_FILENO, TCIFLUSH);
+	while (tcsetattr(STDIN_FILENO, TCSANOW, &*loan.found) == -1 &&
+	       errno == EINTR) {
+	}
+	sigprocmask(SIG_SETMASK, &mask, nullptr);
+}
+
 // Gives the terminal back, only while it still has the hold's own
 // settings: if anything else set it meanwhile (a shell that took the
 // terminal back), those settings are that program's and stay. From the
 // foreground it drops what is left of the key and then ends the prompt's
 // line, with the settings already back, so that output stopped by another
 // program holds up only that newline, as it would any program's output;
-// from the background it writes and drops nothing, and SIGTTOU is blocked
-// so that the settings still go back.
+// from the background it writes and drops nothing.
 void give_back(const Loan &loan)
 {
 	bool ours_to_write = foreground();
 	struct termios now;
-	if (tcgetattr(STDIN_FILENO, &now) == 0 &&
-	    same_settings(now, loan.ours)) {
-		sigset_t ttou;
-		sigset_t mask;
-		sigemptyset(&ttou);
-		sigaddset(&ttou, SIGTTOU);
-		sigprocmask(SIG_BLOCK, &ttou, &mask);
-		if (ours_to_write)
-			(void)tcflush(STDIN_FILENO, TCIFLUSH);
-		while (tcsetattr(STDIN_FILENO, TCSANOW, &*loan.found) == -1 &&
-		       errno == EINTR) {
-		}
-		sigprocmask(SIG_SETMASK, &mask, nullptr);
-	}
+	if (tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, loan.ours))
+		restore(loan, ours_to_write);
 	if (ours_to_write)
 		(void)show("\n", 1);
 }

@@ -64,6 +64,17 @@ testing::AssertionResult continued(std::optional<int> status)
 	return testing::AssertionFailure() << "not continued";
 }
 
+// After the key that ends the hold: the run ends with status 0, the
+// prompt's line is ended, nothing is left for the shell to read, and the
+// terminal is as it was found.
+void expect_released(PtySession &session)
+{
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
 TEST(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
 {
 	PtySession session({SOLVER_PATH});
@@ -100,10 +111,7 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 		session.type(GetParam().rest);
 	}
 
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
-	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	expect_released(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,10 +164,7 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
 
 	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
-	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	expect_released(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -642,10 +647,7 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	type_in_chunks(session, GetParam().text, GetParam().chunk,
 	               GetParam().gap);
 
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
-	EXPECT_TRUE(settings_as_found(session));
+	expect_released(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
