@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Report {
 	const char *name;
-	std::vector<std::string> parts; // typed 60 ms apart
+	std::vector<std::string> parts;
+	std::chrono::milliseconds gap = 60ms; // between the parts
 };
 
 std::ostream &operator<<(std::ostream &os, const Report &report)
@@ -158,7 +159,7 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 
 	for (const std::string &part : GetParam().parts) {
 		if (&part != &GetParam().parts.front())
-			std::this_thread::sleep_for(60ms);
+			std::this_thread::sleep_for(GetParam().gap);
 		session.type(part);
 	}
 	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
@@ -170,13 +171,13 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Hold, NotAKey,
     testing::Values(
-	// A click as a person makes it: the release follows the press.
-	Report{"x10_click", {"\x1b[M !!", "\x1b[M#!!"}},
+	// A click as a person makes it: the release 100 ms after the press.
+	Report{"x10_click", {"\x1b[M !!", "\x1b[M#!!"}, 100ms},
 	Report{"x10_split_before_last", {"\x1b[M !", "!"}},
-	Report{"sgr_click", {"\x1b[<0;10;5M", "\x1b[<0;10;5m"}},
+	Report{"sgr_click", {"\x1b[<0;10;5M", "\x1b[<0;10;5m"}, 100ms},
 	Report{"sgr_wheel", {"\x1b[<64;10;5M"}},
 	Report{"sgr_motion", {"\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;5M"}},
-	Report{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}},
+	Report{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}, 100ms},
 	Report{"focus_in", {"\x1b[I"}}, Report{"focus_out", {"\x1b[O"}},
 	Report{"primary_attributes", {"\x1b[?64;1;2;6;22c"}},
 	Report{"secondary_attributes", {"\x1b[>41;371;0c"}},
