@@ -296,6 +296,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsInterpreter,
                                          Comspec{"stand_in", nullptr}),
                          testing::PrintToStringParamName());
 
+// How many processes a run's job ran, from its report; 0 where it has none.
+int count_in(const std::string &report)
+{
+	const std::string tag = "processes: ";
+	return report.rfind(tag, 0) == 0
+	           ? std::atoi(report.c_str() + tag.size())
+	           : 0;
+}
+
 class NobodyToAnswer : public Windows,
 		       public testing::WithParamInterface<const char *> {};
 
@@ -310,12 +319,19 @@ TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 {
 	std::string mode = GetParam();
 	std::replace(mode.begin(), mode.end(), '_', '-');
+	// The first window of a Wine session starts Wine's desktop process, in
+	// the job of whichever run made it; a first run gets it out of the way.
+	(void)launched(mode, FLOOR_EXE);
 	Launched floor = launched(mode, FLOOR_EXE);
 	Launched solver = launched(mode, SOLVER_EXE);
 
 	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
 	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
-	EXPECT_EQ(solver.report, floor.report) << "processes started";
+	ASSERT_GT(count_in(floor.report), 0) << floor.report;
+	ASSERT_GT(count_in(solver.report), 0) << solver.report;
+	// No more: Wine's own desktop process may land in either job.
+	EXPECT_LE(count_in(solver.report), count_in(floor.report))
+	    << solver.report << " against the floor's " << floor.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NobodyToAnswer,
