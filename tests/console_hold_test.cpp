@@ -84,18 +84,30 @@ TEST(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
 	EXPECT_FALSE(session.next_event(300ms)) << "did not hold";
 }
 
-struct Key {
+// What is typed at the prompt, in parts `gap` apart, as a slow line or a
+// person delivers them.
+struct Typed {
 	const char *name;
-	std::string bytes;
-	std::string rest = ""; // the rest of the key, typed 60 ms later
+	std::vector<std::string> parts;
+	std::chrono::milliseconds gap = 60ms;
 };
 
-std::ostream &operator<<(std::ostream &os, const Key &key)
+std::ostream &operator<<(std::ostream &os, const Typed &typed)
 {
-	return os << key.name;
+	return os << typed.name;
 }
 
-class AnyKey : public testing::TestWithParam<Key> {};
+void type_apart(PtySession &session, const std::vector<std::string> &parts,
+                std::chrono::milliseconds gap)
+{
+	for (const std::string &part : parts) {
+		if (&part != &parts.front())
+			std::this_thread::sleep_for(gap);
+		session.type(part);
+	}
+}
+
+class AnyKey : public testing::TestWithParam<Typed> {};
 
 // One key, however many bytes it sends and however they arrive, releases
 // the hold without Enter; it is not echoed and nothing of it is left for
@@ -105,11 +117,7 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	session.type(GetParam().bytes);
-	if (!GetParam().rest.empty()) {
-		std::this_thread::sleep_for(60ms);
-		session.type(GetParam().rest);
-	}
+	type_apart(session, GetParam().parts, GetParam().gap);
 
 	expect_released(session);
 }
@@ -117,37 +125,29 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 INSTANTIATE_TEST_SUITE_P(
     Hold, AnyKey,
     testing::Values(
-	Key{"letter", "x"}, Key{"space", " "}, Key{"enter", "\r"},
-	Key{"escape", "\x1b"}, Key{"up_arrow", "\x1b[A"}, Key{"f1", "\x1bOP"},
-	Key{"f5", "\x1b[15~"}, Key{"ctrl_d", "\x04"}, Key{"ctrl_v", "\x16"},
-	Key{"two_byte_letter", "\xc3\xa9"}, Key{"ctrl_s", "\x13"},
-	Key{"ctrl_q", "\x11"}, Key{"hundred_bytes", std::string(100, 'a')},
-	Key{"up_arrow_split", "\x1b", "[A"}, Key{"f1_split", "\x1bO", "P"},
-	Key{"f5_split", "\x1b[1", "5~"}, Key{"e_acute_split", "\xc3", "\xa9"},
-	Key{"han_split", "\xe4\xb8", "\xad"},
-	Key{"emoji_split", "\xf0\x9f", "\x98\x80"},
-	Key{"emoji_split_before_last", "\xf0\x9f\x98", "\x80"},
-	Key{"alt_up_arrow_split", "\x1b\x1b", "[A"},
-	Key{"shift_f3", "\x1b[1;2R"},
+	Typed{"letter", {"x"}}, Typed{"space", {" "}}, Typed{"enter", {"\r"}},
+	Typed{"escape", {"\x1b"}}, Typed{"up_arrow", {"\x1b[A"}},
+	Typed{"f1", {"\x1bOP"}}, Typed{"f5", {"\x1b[15~"}},
+	Typed{"ctrl_d", {"\x04"}}, Typed{"ctrl_v", {"\x16"}},
+	Typed{"two_byte_letter", {"\xc3\xa9"}}, Typed{"ctrl_s", {"\x13"}},
+	Typed{"ctrl_q", {"\x11"}},
+	Typed{"hundred_bytes", {std::string(100, 'a')}},
+	Typed{"up_arrow_split", {"\x1b", "[A"}},
+	Typed{"f1_split", {"\x1bO", "P"}}, Typed{"f5_split", {"\x1b[1", "5~"}},
+	Typed{"e_acute_split", {"\xc3", "\xa9"}},
+	Typed{"han_split", {"\xe4\xb8", "\xad"}},
+	Typed{"emoji_split", {"\xf0\x9f", "\x98\x80"}},
+	Typed{"emoji_split_before_last", {"\xf0\x9f\x98", "\x80"}},
+	Typed{"alt_up_arrow_split", {"\x1b\x1b", "[A"}},
+	Typed{"shift_f3", {"\x1b[1;2R"}},
 	// What the terminal sends of its own accord, with a key after it.
-	Key{"click_then_key", "\x1b[<0;10;5Mx"},
-	Key{"focus_then_key", "\x1b[Ix"},
-	Key{"osc_reply_then_key", "\x1b]11;rgb:0000/0000/0000\ax"},
-	Key{"dcs_reply_then_key", "\x1bP1$r0m\x1b\\x"}),
+	Typed{"click_then_key", {"\x1b[<0;10;5Mx"}},
+	Typed{"focus_then_key", {"\x1b[Ix"}},
+	Typed{"osc_reply_then_key", {"\x1b]11;rgb:0000/0000/0000\ax"}},
+	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
     testing::PrintToStringParamName());
 
-struct Report {
-	const char *name;
-	std::vector<std::string> parts;
-	std::chrono::milliseconds gap = 60ms; // between the parts
-};
-
-std::ostream &operator<<(std::ostream &os, const Report &report)
-{
-	return os << report.name;
-}
-
-class NotAKey : public testing::TestWithParam<Report> {};
+class NotAKey : public testing::TestWithParam<Typed> {};
 
 // Mouse and focus reports and replies to queries come from the terminal,
 // not from a person pressing a key: they are read and dropped, however
@@ -157,11 +157,7 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	for (const std::string &part : GetParam().parts) {
-		if (&part != &GetParam().parts.front())
-			std::this_thread::sleep_for(GetParam().gap);
-		session.type(part);
-	}
+	type_apart(session, GetParam().parts, GetParam().gap);
 	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
 
 	session.type("x");
@@ -172,18 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
     Hold, NotAKey,
     testing::Values(
 	// A click as a person makes it: the release 100 ms after the press.
-	Report{"x10_click", {"\x1b[M !!", "\x1b[M#!!"}, 100ms},
-	Report{"x10_split_before_last", {"\x1b[M !", "!"}},
-	Report{"sgr_click", {"\x1b[<0;10;5M", "\x1b[<0;10;5m"}, 100ms},
-	Report{"sgr_wheel", {"\x1b[<64;10;5M"}},
-	Report{"sgr_motion", {"\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;5M"}},
-	Report{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}, 100ms},
-	Report{"focus_in", {"\x1b[I"}}, Report{"focus_out", {"\x1b[O"}},
-	Report{"primary_attributes", {"\x1b[?64;1;2;6;22c"}},
-	Report{"secondary_attributes", {"\x1b[>41;371;0c"}},
-	Report{"osc_split", {"\x1b]11;rgb:0000/0000/0000", "\a"}},
-	Report{"osc_ended_by_st", {"\x1b]11;rgb:0000/0000/0000\x1b\\"}},
-	Report{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}}),
+	Typed{"x10_click", {"\x1b[M !!", "\x1b[M#!!"}, 100ms},
+	Typed{"x10_split_before_last", {"\x1b[M !", "!"}},
+	Typed{"sgr_click", {"\x1b[<0;10;5M", "\x1b[<0;10;5m"}, 100ms},
+	Typed{"sgr_wheel", {"\x1b[<64;10;5M"}},
+	Typed{"sgr_motion", {"\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;5M"}},
+	Typed{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}, 100ms},
+	Typed{"focus_in", {"\x1b[I"}}, Typed{"focus_out", {"\x1b[O"}},
+	Typed{"primary_attributes", {"\x1b[?64;1;2;6;22c"}},
+	Typed{"secondary_attributes", {"\x1b[>41;371;0c"}},
+	Typed{"osc_split", {"\x1b]11;rgb:0000/0000/0000", "\a"}},
+	Typed{"osc_ended_by_st", {"\x1b]11;rgb:0000/0000/0000\x1b\\"}},
+	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}}),
     testing::PrintToStringParamName());
 
 struct Ending {
@@ -616,11 +612,10 @@ std::string paste_of_commands(const std::string &inside = "")
 void type_in_chunks(PtySession &session, const std::string &text,
                     std::size_t chunk, std::chrono::milliseconds gap)
 {
-	for (std::size_t at = 0; at < text.size(); at += chunk) {
-		if (at > 0)
-			std::this_thread::sleep_for(gap);
-		session.type(text.substr(at, chunk));
-	}
+	std::vector<std::string> chunks;
+	for (std::size_t at = 0; at < text.size(); at += chunk)
+		chunks.push_back(text.substr(at, chunk));
+	type_apart(session, chunks, gap);
 }
 
 struct Paste {
