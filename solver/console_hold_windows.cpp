@@ -75,10 +75,11 @@ void hold_console()
 	wchar_t program[MAX_PATH + 16];
 	wchar_t command[MAX_PATH + 32];
 	if (len == 0 || len >= MAX_PATH ||
-	    swprintf(program, MAX_PATH + 16, L"%ls\\cmd.exe", folder) < 0 ||
+	    swprintf(program, sizeof program / sizeof *program, L"%ls\\cmd.exe",
+	             folder) < 0 ||
 	    // /d: no AutoRun commands from the registry.
-	    swprintf(command, MAX_PATH + 32, L"\"%ls\" /d /c pause", program) <
-	        0)
+	    swprintf(command, sizeof command / sizeof *command,
+	             L"\"%ls\" /d /c pause", program) < 0)
 		return;
 
 	// The system folder as the current one: a UNC current folder would
