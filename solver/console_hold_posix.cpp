@@ -183,14 +183,14 @@ void restore(const Loan &loan, bool drop_input)
 
 // Gives the terminal back, only while it still has the hold's own
 // settings: if anything else set it meanwhile (a shell that took the
-// terminal back), those settings are that program's and stay. From the
-// foreground it drops what is left of the key and then ends the prompt's
-// line, with the settings already back, so that output stopped by another
-// program holds up only that newline, as it would any program's output;
-// from the background it writes and drops nothing.
-void give_back(const Loan &loan)
+// terminal back), those settings are that program's and stay. After a
+// prompt, from the foreground, it drops what is left of the key and then
+// ends the prompt's line, with the settings already back, so that output
+// stopped by another program holds up only that newline, as it would any
+// program's output; from the background it writes and drops nothing.
+void give_back(const Loan &loan, bool prompted)
 {
-	bool ours_to_write = foreground();
+	bool ours_to_write = prompted && foreground();
 	struct termios now;
 	if (tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, loan.ours))
 		restore(loan, ours_to_write);
@@ -199,9 +199,10 @@ void give_back(const Loan &loan)
 }
 
 // One turn of the hold: take the terminal, show `prompt`, wait, give the
-// terminal back, then deliver what was noted. True when the run is still
-// here after a noted signal (it was stopped, then continued), so the hold
-// begins again.
+// terminal back, then deliver what was noted. A prompt that cannot be
+// shown ends the hold at once: nobody would know to press a key. True
+// when the run is still here after a noted signal (it was stopped, then
+// continued), so the hold begins again.
 bool hold_once(Loan &loan, const char *prompt)
 {
 	static struct sigaction caller_action[signal_slots];
@@ -228,9 +229,10 @@ bool hold_once(Loan &loan, const char *prompt)
 	}
 
 	if (take_terminal(loan)) {
-		(void)show(prompt, std::strlen(prompt));
-		read_key(caught, any_noted);
-		give_back(loan);
+		bool prompted = show(prompt, std::strlen(prompt));
+		if (prompted)
+			read_key(caught, any_noted);
+		give_back(loan, prompted);
 	}
 
 	for (int sig = 1; sig <= last; sig++)

@@ -30,15 +30,16 @@ constexpr long long forever = -1;
 // Where the bytes read so far have got to within a sequence.
 enum class Part {
 	between,
-	escape,      // ESC: alone, the Escape key; or Alt and a key
-	csi_first,   // ESC [
-	csi,         // ESC [ and parameters, up to a byte from @ to ~
-	csi_private, // ESC [ and < = > or ?: only terminals send these
-	ss3,         // ESC O and one byte
-	string,      // ESC P, ], X, ^ or _, up to BEL or ESC backslash
+	escape,       // ESC: alone, the Escape key; or Alt and a key
+	csi_first,    // ESC [
+	csi,          // ESC [ and parameters, up to a byte from @ to ~
+	csi_private,  // ESC [ and < = > or ?: only terminals send these
+	ss3,          // ESC O and one byte
+	string_first, // ESC P, ], X, ^ or _: alone, Alt and that key
+	string,       // a string's content, up to BEL or ESC backslash
 	string_escape,
 	utf8, // a character's bytes still to come
-	x10,  // ESC [ M and three bytes of a mouse report
+	x10,  // ESC [ M and three coordinates of a mouse report
 };
 
 // What a byte ended: nothing yet, a key, or something that is not one.
@@ -46,7 +47,8 @@ enum class Ended { nothing, key, report };
 
 struct Reader {
 	Part part = Part::between;
-	int trailing = 0; // bytes still to come, in utf8 and x10
+	int trailing = 0;  // bytes still to come in utf8, coordinates in x10
+	bool lead = false; // in x10, a coordinate's first byte may have more
 };
 
 Ended go(Reader &reader, Part part, Ended ended = Ended::nothing)
@@ -75,7 +77,7 @@ Ended escaped(Reader &reader, unsigned char c)
 	if (c == 'O')
 		return go(reader, Part::ss3);
 	if (c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_')
-		return go(reader, Part::string);
+		return go(reader, Part::string_first);
 	return begin(reader, c); // Alt and a key
 }
 
@@ -86,6 +88,7 @@ Ended in_csi(Reader &reader, unsigned char c)
 	if (reader.part == Part::csi_first) {
 		if (c == 'M') {
 			reader.trailing = 3;
+			reader.lead = false;
 			return go(reader, Part::x10);
 		}
 		if (c == 'I' || c == 'O') // focus in and out
@@ -97,10 +100,37 @@ Ended in_csi(Reader &reader, unsigned char c)
 	if (!final_byte)
 		return Ended::nothing;
 	// SGR mouse reports and device attributes are private; ESC [ b ; x ;
-	// y M is a mouse report; every other final byte, R (a modified F3)
+	// y M is a mouse report, n a status report, t a window report and y
+	// (after $) a mode report; every other final byte, R (a modified F3)
 	// included, ends a key.
-	bool report = reader.part == Part::csi_private || c == 'M';
+	bool report = reader.part == Part::csi_private || c == 'M' ||
+	              c == 'n' || c == 't' || c == 'y';
 	return go(reader, Part::between, report ? Ended::report : Ended::key);
+}
+
+// Byte `c` within ESC [ M. Each coordinate is one byte, its value plus
+// 32, or in xterm's UTF-8 mouse mode that value as a UTF-8 character, two
+// bytes past 95. A lead byte that the next byte cannot continue was a
+// coordinate of its own, as the plain form sends 96 to 223; a control
+// byte is never a coordinate, and starts afresh what comes next.
+Ended in_x10(Reader &reader, unsigned char c)
+{
+	if (c < 0x20 || c == 0x7f)
+		return begin(reader, c);
+	if (reader.lead) {
+		reader.lead = false;
+		if (c >= 0x80 && c <= 0xbf)
+			return reader.trailing > 0
+			           ? Ended::nothing
+			           : go(reader, Part::between, Ended::report);
+		if (reader.trailing == 0)
+			return begin(reader, c);
+	}
+	reader.trailing--;
+	reader.lead = c >= 0xc2 && c <= 0xdf;
+	if (reader.trailing > 0 || reader.lead)
+		return Ended::nothing;
+	return go(reader, Part::between, Ended::report);
 }
 
 // What byte `c` does in each part. Malformed input is not worth checking
@@ -119,7 +149,9 @@ Ended step(Reader &reader, unsigned char c)
 		return in_csi(reader, c);
 	case Part::ss3:
 		return go(reader, Part::between, Ended::key);
+	case Part::string_first:
 	case Part::string:
+		reader.part = Part::string;
 		if (c == '\a')
 			return go(reader, Part::between, Ended::report);
 		return c == 0x1b ? go(reader, Part::string_escape)
@@ -128,23 +160,24 @@ Ended step(Reader &reader, unsigned char c)
 		return c == '\\' ? go(reader, Part::between, Ended::report)
 		                 : go(reader, Part::string);
 	case Part::utf8:
-	case Part::x10:
 		if (--reader.trailing > 0)
 			return Ended::nothing;
-		return go(reader, Part::between,
-		          reader.part == Part::utf8 ? Ended::key
-		                                    : Ended::report);
+		return go(reader, Part::between, Ended::key);
+	case Part::x10:
+		return in_x10(reader, c);
 	}
 	return Ended::nothing;
 }
 
 // What a sequence still under way when its burst ends counts as: a lone
-// ESC is the Escape key, and the start of a key's sequence is that key;
-// a report or a string cut short is still no key.
+// ESC is the Escape key, the start of a key's sequence is that key, and a
+// string's introducer alone is Alt and that key; a report or a string
+// with content cut short is still no key.
 bool unfinished_key(Part part)
 {
 	return part == Part::escape || part == Part::csi_first ||
-	       part == Part::csi || part == Part::ss3 || part == Part::utf8;
+	       part == Part::csi || part == Part::ss3 ||
+	       part == Part::string_first || part == Part::utf8;
 }
 
 long long now_ns()

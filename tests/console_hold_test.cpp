@@ -140,11 +140,54 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"emoji_split_before_last", {"\xf0\x9f\x98", "\x80"}},
 	Typed{"alt_up_arrow_split", {"\x1b\x1b", "[A"}},
 	Typed{"shift_f3", {"\x1b[1;2R"}},
+	// Alt and a key, where Alt sends ESC first, and what a Latin-1
+        // terminal sends for e acute: the start of a sequence, alone.
+	Typed{"alt_left_bracket", {"\x1b["}}, Typed{"alt_shift_o", {"\x1bO"}},
+	Typed{"alt_shift_p", {"\x1bP"}}, Typed{"alt_right_bracket", {"\x1b]"}},
+	Typed{"alt_underscore", {"\x1b_"}}, Typed{"alt_shift_x", {"\x1bX"}},
+	Typed{"alt_caret", {"\x1b^"}}, Typed{"latin1_e_acute", {"\xe9"}},
 	// What the terminal sends of its own accord, with a key after it.
 	Typed{"click_then_key", {"\x1b[<0;10;5Mx"}},
+	Typed{"utf8_click_then_key", {"\x1b[M \xc2\x84!x"}},
+	Typed{"x10_click_at_column_162_then_key", {"\x1b[M \xc2!x"}},
+	Typed{"x10_click_at_row_162_then_key", {"\x1b[M !\xc2x"}},
 	Typed{"focus_then_key", {"\x1b[Ix"}},
 	Typed{"osc_reply_then_key", {"\x1b]11;rgb:0000/0000/0000\ax"}},
 	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
+    testing::PrintToStringParamName());
+
+struct KeyThenMore {
+	const char *name;
+	std::string key;
+	std::chrono::milliseconds gap; // before the shell's own keys
+};
+
+std::ostream &operator<<(std::ostream &os, const KeyThenMore &typed)
+{
+	return os << typed.name;
+}
+
+class KeyThenTheShells : public testing::TestWithParam<KeyThenMore> {};
+
+// One key's burst ends after a short quiet, so that what is typed soon
+// after it, meant for the shell, is left for the shell.
+TEST_P(KeyThenTheShells, LeavesWhatComesAfterTheKeyForTheShell)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	type_apart(session, {GetParam().key, "ls"}, GetParam().gap);
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.unread_input(), "ls");
+	EXPECT_TRUE(settings_as_found(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, KeyThenTheShells,
+    testing::Values(KeyThenMore{"letter", "x", 250ms},
+                    // ~ ends the sequence: nothing more is awaited.
+                    KeyThenMore{"f5", "\x1b[15~", 120ms}),
     testing::PrintToStringParamName());
 
 class NotAKey : public testing::TestWithParam<Typed> {};
@@ -175,11 +218,37 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"sgr_motion", {"\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;5M"}},
 	Typed{"decimal_click", {"\x1b[32;10;5M", "\x1b[35;10;5M"}, 100ms},
 	Typed{"focus_in", {"\x1b[I"}}, Typed{"focus_out", {"\x1b[O"}},
+	// Past column or row 95, xterm's UTF-8 mouse mode (1005) sends a
+        // coordinate in two bytes; the plain form sends it in one byte that
+        // may look like the first of two.
+	Typed{"utf8_click_at_column_100",
+              {"\x1b[M \xc2\x84%", "\x1b[M#\xc2\x84%"},
+              100ms},
+	Typed{"utf8_click_at_row_200",
+              {"\x1b[M !\xc3\xa8", "\x1b[M#!\xc3\xa8"},
+              100ms},
+	Typed{"utf8_wheel", {"\x1b[M`\xc2\x84\xc2\x84"}},
+	Typed{"utf8_motion",
+              {"\x1b[MC\xc2\x84!\x1b[MC\xc2\x85!\x1b[MC\xc2\x86!"}},
+	Typed{"utf8_click_split", {"\x1b[M \xc2", "\x84%"}},
+	Typed{
+	    "x10_click_at_column_100", {"\x1b[M \x84%", "\x1b[M#\x84%"}, 100ms},
+	Typed{"x10_click_at_column_170_row_100",
+              {"\x1b[M \xca\x84", "\x1b[M#\xca\x84"},
+              100ms},
+	Typed{"x10_cut_short_by_sgr", {"\x1b[M\x1b[<0;10;5M"}},
 	Typed{"primary_attributes", {"\x1b[?64;1;2;6;22c"}},
 	Typed{"secondary_attributes", {"\x1b[>41;371;0c"}},
+	Typed{"tertiary_attributes", {"\x1b[=1;2c"}},
+	Typed{"status_ok", {"\x1b[0n"}}, Typed{"status_bad", {"\x1b[3n"}},
+	Typed{"window_size", {"\x1b[8;24;80t"}},
+	Typed{"window_state", {"\x1b[1t"}},
+	Typed{"mode_report", {"\x1b[4;2$y"}},
 	Typed{"osc_split", {"\x1b]11;rgb:0000/0000/0000", "\a"}},
 	Typed{"osc_ended_by_st", {"\x1b]11;rgb:0000/0000/0000\x1b\\"}},
-	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}}),
+	Typed{"osc_cut_short", {"\x1b]11;rgb:0000"}},
+	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}},
+	Typed{"apc_reply", {"\x1b_Gi=1;OK\x1b\\"}}),
     testing::PrintToStringParamName());
 
 struct Ending {
@@ -357,10 +426,23 @@ INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
 	                                           : "shell_leaves_it";
 			 });
 
+struct Change {
+	const char *name;
+	void (*make)(struct termios &);
+};
+
+std::ostream &operator<<(std::ostream &os, const Change &change)
+{
+	return os << change.name;
+}
+
+class ChangedWhileStoppedFromOutside : public testing::TestWithParam<Change> {};
+
 // A shell that keeps no settings for a stopped job (dash, busybox) leaves
-// the hold's own mode on the terminal after SIGSTOP; a change made there,
-// even to one control character, was made by someone else, and stays.
-TEST(Hold, KeepsAControlCharacterChangedWhileStoppedFromOutside)
+// the hold's own mode on the terminal after SIGSTOP; a change made there
+// with stty, even to one flag or one control character, was made by
+// someone else, and stays.
+TEST_P(ChangedWhileStoppedFromOutside, Stays)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -369,7 +451,7 @@ TEST(Hold, KeepsAControlCharacterChangedWhileStoppedFromOutside)
 
 	session.take_terminal();
 	struct termios changed = session.settings();
-	changed.c_cc[VERASE] = '\b';
+	GetParam().make(changed);
 	session.set_settings(changed);
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
@@ -379,6 +461,16 @@ TEST(Hold, KeepsAControlCharacterChangedWhileStoppedFromOutside)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_TRUE(settings_are(session, changed));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, ChangedWhileStoppedFromOutside,
+    testing::Values(
+	Change{"control_character",
+               [](struct termios &t) { t.c_cc[VERASE] = '\b'; }},
+	Change{"input_flag", [](struct termios &t) { t.c_iflag ^= IXANY; }},
+	Change{"local_flag", [](struct termios &t) { t.c_lflag ^= ECHOK; }},
+	Change{"control_flag", [](struct termios &t) { t.c_cflag ^= HUPCL; }}),
+    testing::PrintToStringParamName());
 
 // Continued in the background after SIGSTOP, while the shell has its own
 // mode on and input of its own waiting: the terminal is the shell's, so
@@ -444,7 +536,9 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 
 	session.take_terminal();
 	session.type("x");
-	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+	// At once, not after retrying the failed read until the burst's cap
+	// of 3 s.
+	ASSERT_TRUE(stopped_by(session.next_event(1s), SIGTTIN));
 	EXPECT_FALSE(session.next_event(300ms)) << "a second change of state";
 	EXPECT_TRUE(settings_as_found(session));
 	EXPECT_EQ(session.unread_input(), "x") << "took the shell's key";
@@ -652,6 +746,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Paste{"in_chunks", 512, 5ms},
                     // 512 bytes each 80 ms, for two seconds
                     Paste{"slow_link", 512, 80ms},
+                    // the longer quiet from the second key on
+                    Paste{"two_keys_then_more", 2, 150ms, "abcd"},
+                    Paste{"chunks_200ms_apart", 512, 200ms,
+                          paste_of_commands().substr(0, 2048)},
                     // a key at a time, 20 ms apart, for a second
                     Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')}),
     testing::PrintToStringParamName());
@@ -677,6 +775,24 @@ INSTANTIATE_TEST_SUITE_P(Hold, SignalKeyInAPaste,
                                          Ending{"ctrl_backslash", SIGQUIT,
                                                 "\x1c"}),
                          testing::PrintToStringParamName());
+
+// The signal arrives while the hold waits between chunks, and still waits
+// for the rest of the paste.
+TEST(Hold, CtrlCAloneBetweenAPastesChunksWaitsForTheRest)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	std::string paste = paste_of_commands().substr(0, 1536);
+
+	type_apart(session,
+	           {paste.substr(0, 512), "\x03", paste.substr(512, 512),
+	            paste.substr(1024)},
+	           80ms);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGINT));
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_as_found(session));
+}
 
 TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 {
@@ -748,20 +864,16 @@ TEST(Hold, EndsWhenTheTerminalHangsUp)
 }
 
 // Standard output the terminal, opened for reading only: the answer is
-// lost, and that is said before the hold waits, not after the key.
-TEST(Hold, SaysTheAnswerIsLostBeforeHolding)
+// lost, and that is said; no prompt can be shown, so nobody would know to
+// press a key, and the run ends without a hold.
+TEST(Hold, EndsAtOnceWhenThePromptCannotBeShown)
 {
 	PtySession session(
 	    {"/bin/sh", "-c", "exec \"$0\" 1</dev/tty", SOLVER_PATH});
 
-	EXPECT_TRUE(
-	    session.wait_for("solver: write error: Bad file descriptor\r\n"))
-	    << session.screen();
-	// No prompt can show; the hold has begun once it has the terminal.
-	ASSERT_TRUE(
-	    session.wait_for_other_settings(session.initial_settings()));
-	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 1));
+	EXPECT_EQ(session.screen(),
+	          "solver: write error: Bad file descriptor\r\n");
 	EXPECT_TRUE(settings_as_found(session));
 }
 
@@ -892,6 +1004,28 @@ TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 	    << session.screen();
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+}
+
+// A copy of the program alone, as in ~/bin, with nothing beside it: the
+// catalogues are those where it was installed. The prompt's own code,
+// built to have been installed into the build tree, stands in for it.
+TEST(Hold, FindsTheInstalledTranslationsWhenAlone)
+{
+	if (!translations_built())
+		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	TempFolder home;
+	std::filesystem::path program = home.path() / "bin" / "print_prompt";
+	std::filesystem::create_directories(program.parent_path());
+	std::filesystem::copy_file(PRINT_PROMPT_PATH, program);
+
+	Outcome outcome = run(
+	    {.program = program.string(),
+	     .argv = {program.string()},
+	     .env = std::vector<std::string>{"LANG=C.UTF-8", "LANGUAGE=de"}});
+
+	EXPECT_TRUE(exited_with(outcome.status, 0));
+	EXPECT_EQ(outcome.out, "Dr\xc3\xbc"
+	                       "cken Sie eine beliebige Taste . . . ");
 }
 
 // Standard output elsewhere than the terminal means nobody reads the answer
