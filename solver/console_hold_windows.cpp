@@ -40,11 +40,13 @@ bool console_in_sight()
 	return !(started_hidden && console_of_its_own);
 }
 
-// A job that ends the interpreter with the run, however the run ends: a
-// run killed during the pause must not leave it behind to eat the user's
-// next key. None when no job can be made or joined (an outer job that
-// forbids nesting, before Windows 8): the pause then goes on without.
-HANDLE bound_to_the_run(HANDLE process)
+// A job that the run joins before it starts the interpreter, which then
+// starts inside it and is ended with the run, however and whenever the
+// run ends: a run killed during the pause must not leave it behind to eat
+// the user's next key. None when no job can be made or joined (an outer
+// job that forbids nesting, before Windows 8): the pause then goes on
+// without.
+HANDLE joined_job()
 {
 	HANDLE job = CreateJobObjectW(nullptr, nullptr);
 	if (job == nullptr)
@@ -54,7 +56,7 @@ HANDLE bound_to_the_run(HANDLE process)
 	    JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
 	if (SetInformationJobObject(job, JobObjectExtendedLimitInformation,
 	                            &limits, sizeof limits) == 0 ||
-	    AssignProcessToJobObject(job, process) == 0) {
+	    AssignProcessToJobObject(job, GetCurrentProcess()) == 0) {
 		CloseHandle(job);
 		return nullptr;
 	}
@@ -83,8 +85,7 @@ void hold_console()
 		return;
 
 	// The system folder as the current one: a UNC current folder would
-	// draw a warning from cmd. Started suspended, so that it runs only
-	// once it is bound to the run.
+	// draw a warning from cmd.
 	STARTUPINFOW startup = {};
 	startup.cb = sizeof startup;
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -92,17 +93,20 @@ void hold_console()
 	startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
 	startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	PROCESS_INFORMATION interpreter = {};
-	if (CreateProcessW(program, command, nullptr, nullptr, TRUE,
-	                   CREATE_SUSPENDED, nullptr, folder, &startup,
-	                   &interpreter) == 0)
-		return;
-	HANDLE job = bound_to_the_run(interpreter.hProcess);
-	if (ResumeThread(interpreter.hThread) == static_cast<DWORD>(-1))
-		TerminateProcess(interpreter.hProcess, 1);
-	else
+	HANDLE job = joined_job();
+	if (CreateProcessW(program, command, nullptr, nullptr, TRUE, 0, nullptr,
+	                   folder, &startup, &interpreter) != 0) {
 		WaitForSingleObject(interpreter.hProcess, INFINITE);
-	if (job != nullptr)
+		CloseHandle(interpreter.hThread);
+		CloseHandle(interpreter.hProcess);
+	}
+	// The pause is over, and the run itself is in the job: closing it
+	// must not end the run while its status is on its way out.
+	if (job != nullptr) {
+		JOBOBJECT_EXTENDED_LIMIT_INFORMATION no_limits = {};
+		(void)SetInformationJobObject(job,
+		                              JobObjectExtendedLimitInformation,
+		                              &no_limits, sizeof no_limits);
 		CloseHandle(job);
-	CloseHandle(interpreter.hThread);
-	CloseHandle(interpreter.hProcess);
+	}
 }

@@ -296,6 +296,18 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsInterpreter,
                                          Comspec{"stand_in", nullptr}),
                          testing::PrintToStringParamName());
 
+// A launcher's mode, as the test's name has it.
+std::string mode_named(std::string name)
+{
+	std::replace(name.begin(), name.end(), '_', '-');
+	return name;
+}
+
+std::string param_name(const testing::TestParamInfo<const char *> &info)
+{
+	return info.param;
+}
+
 // How many processes a run's job ran, from its report; 0 where it has none.
 int count_in(const std::string &report)
 {
@@ -317,8 +329,7 @@ class NobodyToAnswer : public Windows,
 // starts no more processes than a program that only writes the answer.
 TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 {
-	std::string mode = GetParam();
-	std::replace(mode.begin(), mode.end(), '_', '-');
+	std::string mode = mode_named(GetParam());
 	// The first window of a Wine session starts Wine's desktop process, in
 	// the job of whichever run made it; a first run gets it out of the way.
 	(void)launched(mode, FLOOR_EXE);
@@ -337,20 +348,28 @@ TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 INSTANTIATE_TEST_SUITE_P(Windows, NobodyToAnswer,
                          testing::Values("hidden", "nul_input",
                                          "output_as_input", "new_hidden"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-				 return std::string(info.param);
-			 });
+                         param_name);
 
-// A console of its own that is shown: somebody can answer there, so the
-// run holds until `launch` gives up on it and ends it.
-TEST_F(Windows, HoldsInAConsoleOfItsOwnThatIsShown)
+class InAConsoleOfItsOwn : public Windows,
+			   public testing::WithParamInterface<const char *> {};
+
+// A console of its own that is shown, or left to its default (a plain
+// CreateProcess, whose STARTUPINFO asks for no window state): somebody
+// can answer there, so the run holds until `launch` gives up on it and
+// ends it.
+TEST_P(InAConsoleOfItsOwn, Holds)
 {
-	Launched floor = launched("new-shown", FLOOR_EXE, "5");
-	Launched solver = launched("new-shown", SOLVER_EXE, "5");
+	std::string mode = mode_named(GetParam());
+	Launched floor = launched(mode, FLOOR_EXE, "5");
+	Launched solver = launched(mode, SOLVER_EXE, "5");
 
 	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
 	EXPECT_TRUE(exited_with(solver.status, 124)) << solver.report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, InAConsoleOfItsOwn,
+                         testing::Values("new_shown", "new_default"),
+                         param_name);
 
 // SW_HIDE asked for by a program that shares its own console with the run,
 // as a shell in Windows Terminal does: the console is the one in sight.
@@ -366,16 +385,26 @@ TEST_F(Windows, HoldsWhenAskedToHideOnASharedConsole)
 	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
 }
 
+class Killed : public Windows,
+	       public testing::WithParamInterface<const char *> {};
+
 // The run killed during the pause, as a parent's timeout or taskkill /f
-// does: the interpreter goes with it, and is not left to take the next key
-// typed in the shell.
-TEST_F(Windows, KilledDuringThePauseLeavesNothingBehind)
+// does, or the very moment it has started the interpreter, at a console
+// it shares or in one of its own: the interpreter goes with it, and is not
+// left to take the next key typed in the shell, nor left waiting for
+// ever, suspended.
+TEST_P(Killed, LeavesNothingBehind)
 {
-	Launched solver = launched("kill-at-hold", SOLVER_EXE);
+	Launched solver = launched(mode_named(GetParam()), SOLVER_EXE);
 
 	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
 	EXPECT_EQ(solver.report, "left: 0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, Killed,
+                         testing::Values("kill_at_hold", "kill_at_create",
+                                         "kill_at_create_new"),
+                         param_name);
 
 // Standard input at a console, but not from it: nobody will press a key.
 TEST_F(Windows, StdinNotTheConsoleEndsWithoutAKey)

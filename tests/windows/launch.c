@@ -14,6 +14,9 @@
  *                             (SW_HIDE), as PowerShell's Start-Process
  *                             -WindowStyle Hidden makes
  *   launch new-shown PROGRAM  a console of its own, shown
+ *   launch new-default PROGRAM
+ *                             a console of its own, with no window state
+ *                             asked for, as a plain CreateProcess makes
  *   launch shared-hidden PROGRAM
  *                             SW_HIDE asked for, but on this console
  *   launch kill-at-hold PROGRAM
@@ -21,6 +24,13 @@
  *                             prompt shows, it is killed alone, as
  *                             taskkill /f does, and what is left of its
  *                             job is counted after
+ *   launch kill-at-create PROGRAM
+ *                             on this console, under this debugger; the
+ *                             moment its CreateProcessW returns, it is
+ *                             killed, and what is left of its job is
+ *                             counted after
+ *   launch kill-at-create-new PROGRAM
+ *                             the same, in a console of its own
  *
  * It waits up to SECONDS (30 unless given after PROGRAM) for the program.
  */
@@ -82,17 +92,98 @@ static int await_on_console(const wchar_t *text, DWORD ms)
 	return 0;
 }
 
+/* Puts `byte` at `at` in `process`'s code, saving what was there in
+ * `saved` when given. */
+static int poke(HANDLE process, BYTE *at, BYTE byte, BYTE *saved)
+{
+	DWORD was;
+	if ((saved != NULL &&
+	     !ReadProcessMemory(process, at, saved, 1, NULL)) ||
+	    !VirtualProtectEx(process, at, 1, PAGE_EXECUTE_READWRITE, &was))
+		return 0;
+	BOOL written = WriteProcessMemory(process, at, &byte, 1, NULL);
+	VirtualProtectEx(process, at, 1, was, &was);
+	FlushInstructionCache(process, at, 1);
+	return written;
+}
+
+/* Waits, as its debugger, for `process` to return from its first call of
+ * CreateProcessW: a breakpoint where the call begins gives the address it
+ * returns to, and a breakpoint there stops it the moment it is back. */
+static int await_create_process(HANDLE process, HANDLE thread)
+{
+	/* System DLLs are at the same address in every process. */
+	BYTE *entry = (BYTE *)GetProcAddress(GetModuleHandleW(L"kernel32"),
+	                                     "CreateProcessW");
+	const BYTE trap = 0xcc;
+	BYTE *at = entry;
+	BYTE saved;
+	int armed = 0;
+	for (;;) {
+		DEBUG_EVENT event;
+		if (!WaitForDebugEvent(&event, 30000))
+			return 0;
+		DWORD reply = DBG_CONTINUE;
+		if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+			return 0;
+		if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT)
+			CloseHandle(event.u.CreateProcessInfo.hFile);
+		if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT)
+			CloseHandle(event.u.LoadDll.hFile);
+		/* Armed once the DLL that has it is in: the first of these
+		 * events come before it is loaded. */
+		if (!armed)
+			armed = poke(process, at, trap, &saved);
+		if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+			EXCEPTION_RECORD *record =
+			    &event.u.Exception.ExceptionRecord;
+			if (armed &&
+			    record->ExceptionCode == EXCEPTION_BREAKPOINT &&
+			    record->ExceptionAddress == at) {
+				if (at != entry)
+					return 1;
+				/* At the call's entry: its return address is
+				 * on top of the stack. */
+				CONTEXT context;
+				context.ContextFlags = CONTEXT_CONTROL;
+				DWORD back;
+				if (!GetThreadContext(thread, &context) ||
+				    !ReadProcessMemory(
+					process, (void *)context.Esp, &back,
+					sizeof back, NULL) ||
+				    !poke(process, at, saved, NULL))
+					return 0;
+				context.Eip = (DWORD)at;
+				SetThreadContext(thread, &context);
+				at = (BYTE *)back;
+				if (!poke(process, at, trap, &saved))
+					return 0;
+			} else if (record->ExceptionCode !=
+			           EXCEPTION_BREAKPOINT) {
+				reply = DBG_EXCEPTION_NOT_HANDLED;
+			}
+		}
+		ContinueDebugEvent(event.dwProcessId, event.dwThreadId, reply);
+	}
+}
+
 static const wchar_t *const modes[] = {
-    L"hidden",    L"nul-input",     L"output-as-input", L"new-hidden",
-    L"new-shown", L"shared-hidden", L"kill-at-hold"};
+    L"hidden",          L"nul-input",
+    L"output-as-input", L"new-hidden",
+    L"new-shown",       L"new-default",
+    L"shared-hidden",   L"kill-at-hold",
+    L"kill-at-create",  L"kill-at-create-new"};
 enum {
 	hidden,
 	nul_input,
 	output_as_input,
 	new_hidden,
 	new_shown,
+	new_default,
 	shared_hidden,
 	kill_at_hold,
+	kill_at_create,
+	kill_at_create_new,
 	mode_count
 };
 
@@ -104,7 +195,8 @@ int wmain(int argc, wchar_t **argv)
 			mode = i;
 	if (mode == -1 || argc > 4) {
 		fputs("usage: launch hidden|nul-input|output-as-input|"
-		      "new-hidden|new-shown|shared-hidden|kill-at-hold "
+		      "new-hidden|new-shown|new-default|shared-hidden|"
+		      "kill-at-hold|kill-at-create|kill-at-create-new "
 		      "PROGRAM [SECONDS]\n",
 		      stderr);
 		return 2;
@@ -131,8 +223,11 @@ int wmain(int argc, wchar_t **argv)
 		startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
 		inherit = TRUE;
 	}
-	if (mode == new_hidden || mode == new_shown)
+	if (mode == new_hidden || mode == new_shown || mode == new_default ||
+	    mode == kill_at_create_new)
 		flags |= CREATE_NEW_CONSOLE;
+	if (mode == kill_at_create || mode == kill_at_create_new)
+		flags |= DEBUG_ONLY_THIS_PROCESS;
 	if (mode == new_hidden || mode == new_shown || mode == shared_hidden) {
 		startup.dwFlags |= STARTF_USESHOWWINDOW;
 		startup.wShowWindow =
@@ -150,6 +245,19 @@ int wmain(int argc, wchar_t **argv)
 		return 2;
 	}
 	DWORD code = 124;
+	if (mode == kill_at_create || mode == kill_at_create_new) {
+		if (!await_create_process(child.hProcess, child.hThread)) {
+			fputs("launch: no CreateProcessW came back\n", stderr);
+			TerminateJobObject(job, 124);
+			return 2;
+		}
+		TerminateProcess(child.hProcess, 1);
+		DebugActiveProcessStop(child.dwProcessId);
+		await_fewer(job, 1, 10000);
+		printf("left: %lu\n", active_processes(job));
+		TerminateJobObject(job, 124);
+		return 0;
+	}
 	if (mode == kill_at_hold) {
 		if (!await_on_console(L"Press any key", limit)) {
 			fputs("launch: no prompt\n", stderr);
