@@ -92,7 +92,8 @@ po:
 	    msgmerge --quiet --update --backup=none "po/$$language.po" \
 	        po/solver.pot || exit 1; done
 
-: format, cppcheck, clang-tidy, the manual.
+# clang-format on every source, the tests' and the benchmark's included;
+# cppcheck and clang-tidy on the program's; and a lint of the manual.
 lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \

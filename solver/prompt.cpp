@@ -71,7 +71,9 @@ const char *in_locale_charset(const char *text)
 
 const char *prompt_text()
 {
-	(void)std::setlocale(LC_ALL, "");
+	// Not std::setlocale: GNU libintl's header on macOS, Windows and Cygwin
+	// makes setlocale a macro of its own, which std:: cannot qualify.
+	(void)::setlocale(LC_ALL, "");
 	char folder[PATH_MAX];
 	(void)bindtextdomain(domain, catalogue_folder(folder));
 	(void)bind_textdomain_codeset(domain, "UTF-8");

@@ -877,11 +877,18 @@ TEST(Hold, EndsAtOnceWhenThePromptCannotBeShown)
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-// The catalogues the build made, which the program finds beside itself.
-bool translations_built()
+// Why the program cannot find the catalogues the build made beside
+// itself, or nothing when it can: the build made none, or the system has
+// no /proc/self/exe to tell the program where it is.
+std::string build_catalogues_missing()
 {
-	return std::filesystem::exists(std::string(LOCALE_BUILD_DIR) +
-	                               "/de/LC_MESSAGES/solver.mo");
+	if (!std::filesystem::exists(std::string(LOCALE_BUILD_DIR) +
+	                             "/de/LC_MESSAGES/solver.mo"))
+		return "no translations were built (msgfmt missing)";
+	if (!std::filesystem::exists("/proc/self/exe"))
+		return "no /proc/self/exe, so the program finds its "
+		       "translations only where it is installed";
+	return "";
 }
 
 // A German locale in Latin-1, made for the test in `folder` (its LOCPATH),
@@ -916,8 +923,8 @@ class PromptLanguage : public testing::TestWithParam<Language> {};
 // bytes in every language.
 TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 {
-	if (!translations_built())
-		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	if (std::string missing = build_catalogues_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
 	TempFolder locales;
 	std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
 	if (GetParam().latin1) {
@@ -983,8 +990,8 @@ INSTANTIATE_TEST_SUITE_P(
 // catalogues are found beside the program, bin/solver to share/locale.
 TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 {
-	if (!translations_built())
-		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	if (std::string missing = build_catalogues_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
 	TempFolder moved;
 	std::filesystem::path program = moved.path() / "bin" / "solver";
 	std::filesystem::path messages =
@@ -1011,8 +1018,8 @@ TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 // built to have been installed into the build tree, stands in for it.
 TEST(Hold, FindsTheInstalledTranslationsWhenAlone)
 {
-	if (!translations_built())
-		GTEST_SKIP() << "no translations were built (msgfmt missing)";
+	if (std::string missing = build_catalogues_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
 	TempFolder home;
 	std::filesystem::path program = home.path() / "bin" / "print_prompt";
 	std::filesystem::create_directories(program.parent_path());
