@@ -81,16 +81,30 @@ sanitize:
 	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
 	cd "$(SANITIZE_DIR)" && $(ctest)
 
-# The catalogue template, from the texts to translate, and every catalogue
-# brought up to date with it: run after changing one of those texts.
+# The catalogue template, from the texts to translate in the files of
+# po/POTFILES.in, and every catalogue of po/LINGUAS brought up to date with
+# it: run after changing one of those texts. The template is rewritten
+# only when more than its date would change, and names files but not
+# lines, so that nothing changes when no text did.
+PROJECT_VERSION = $(shell sed -n 's/^project.solver VERSION \([^ ]*\) .*/\1/p' \
+    CMakeLists.txt)
+COPYRIGHT = $(shell sed -n 's/^Copyright (c) //p' LICENSE)
 po:
-	xgettext --from-code=UTF-8 --keyword=N_ --package-name=solver \
-	    --msgid-bugs-address=solver@example.org -o po/solver.pot \
-	    solver/prompt.cpp solver/solver.desktop \
-	    solver/org.example.solver.metainfo.xml
-	for language in $$(cat po/LINGUAS); do \
-	    msgmerge --quiet --update --backup=none "po/$$language.po" \
-	        po/solver.pot || exit 1; done
+	xgettext --from-code=UTF-8 --keyword=N_ --add-comments=TRANSLATORS: \
+	    --add-location=file --package-name=solver \
+	    --package-version=$(PROJECT_VERSION) \
+	    --copyright-holder='The solver authors' \
+	    --msgid-bugs-address=solver@example.org \
+	    --files-from=po/POTFILES.in -o po/solver.pot.new
+	sed -i -e '1s/.*/# The texts of solver to translate: its prompt, menu entry and metainfo./' \
+	    -e 's/^# Copyright (C) YEAR .*/# Copyright (C) $(COPYRIGHT)/' \
+	    -e '/^# FIRST AUTHOR/d' po/solver.pot.new
+	if [ -f po/solver.pot ] && diff -I '^"POT-Creation-Date:' po/solver.pot \
+	    po/solver.pot.new >/dev/null; then rm po/solver.pot.new; \
+	else mv po/solver.pot.new po/solver.pot; fi
+	for language in $$(sed '/^#/d' po/LINGUAS); do \
+	    msgmerge --quiet --update --backup=none --add-location=file \
+	        "po/$$language.po" po/solver.pot || exit 1; done
 
 # clang-format on every source, the tests' and the benchmark's included;
 # cppcheck and clang-tidy on the program's; and a lint of the manual.

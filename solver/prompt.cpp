@@ -19,6 +19,9 @@
 namespace {
 
 constexpr char domain[] = "solver";
+// TRANSLATORS: the prompt shown after the answer, until a key is pressed,
+// worded as Windows' own pause words it in your language. Keep the spaced
+// dots and the space after them, where the cursor waits.
 constexpr char english[] = N_("Press any key to continue . . . ");
 
 // The catalogues beside the program's own tree (bin/solver to

@@ -973,6 +973,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xe3\x81\xaf\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc"
                  "\xe3\x82\x92\xe6\x8a\xbc\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f"
                  "\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84 . . . "},
+	Language{"portugal_portuguese",
+                 {"LANG=C.UTF-8", "LANGUAGE=pt_PT"},
+                 "Prima qualquer tecla para continuar . . . "},
+	Language{"traditional_chinese",
+                 {"LANG=C.UTF-8", "LANGUAGE=zh_TW"},
+                 "\xe8\xab\x8b\xe6\x8c\x89\xe4\xbb\xbb\xe6\x84\x8f\xe9\x8d\xb5"
+                 "\xe7\xb9\xbc\xe7\xba\x8c . . . "},
 	Language{"untranslated", {"LANG=C.UTF-8", "LANGUAGE=eo"}, prompt},
 	Language{"c_locale", {"LC_ALL=C", "LANGUAGE=de"}, prompt},
 	Language{"german_in_latin1",
