@@ -156,38 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
     testing::PrintToStringParamName());
 
-struct KeyThenMore {
-	const char *name;
-	std::string key;
-	std::chrono::milliseconds gap; // before the shell's own keys
-};
-
-std::ostream &operator<<(std::ostream &os, const KeyThenMore &typed)
-{
-	return os << typed.name;
-}
-
-class KeyThenTheShells : public testing::TestWithParam<KeyThenMore> {};
+class KeyThenTheShells : public testing::TestWithParam<Typed> {};
 
 // One key's burst ends after a short quiet, so that what is typed soon
-// after it, meant for the shell, is left for the shell.
+// after it (the last part), meant for the shell, is left for the shell.
 TEST_P(KeyThenTheShells, LeavesWhatComesAfterTheKeyForTheShell)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_apart(session, {GetParam().key, "ls"}, GetParam().gap);
+	type_apart(session, GetParam().parts, GetParam().gap);
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.unread_input(), "ls");
+	EXPECT_EQ(session.unread_input(), GetParam().parts.back());
 	EXPECT_TRUE(settings_as_found(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hold, KeyThenTheShells,
-    testing::Values(KeyThenMore{"letter", "x", 250ms},
+    testing::Values(Typed{"letter", {"x", "ls"}, 250ms},
                     // ~ ends the sequence: nothing more is awaited.
-                    KeyThenMore{"f5", "\x1b[15~", 120ms}),
+                    Typed{"f5", {"\x1b[15~", "ls"}, 120ms}),
     testing::PrintToStringParamName());
 
 class NotAKey : public testing::TestWithParam<Typed> {};
