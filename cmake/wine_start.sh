@@ -13,6 +13,8 @@ if [ "${4-}" = -k ]; then
 	"$3" -k 2>/dev/null || : # it may have stopped already
 	exit 0
 fi
-# Nothing that stays behind may hold on to ctest's output.
-"$3" -p300 </dev/null >/dev/null 2>&1
+# Nothing that stays behind may hold on to ctest's output. A server
+# already running, as an earlier test run's persists, refuses to start a
+# second; that one serves as well.
+"$3" -p300 </dev/null >/dev/null 2>&1 || :
 "$2" cmd /c exit </dev/null >/dev/null 2>&1
