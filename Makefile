@@ -85,7 +85,8 @@ sanitize:
 # po/POTFILES.in, and every catalogue of po/LINGUAS brought up to date with
 # it: run after changing one of those texts. The template is rewritten
 # only when more than its date would change, and names files but not
-# lines, so that nothing changes when no text did.
+# lines, so that nothing changes when no text did. Its copyright line is
+# LICENSE's.
 PROJECT_VERSION = $(shell sed -n 's/^project.solver VERSION \([^ ]*\) .*/\1/p' \
     CMakeLists.txt)
 COPYRIGHT = $(shell sed -n 's/^Copyright (c) //p' LICENSE)
@@ -93,7 +94,6 @@ po:
 	xgettext --from-code=UTF-8 --keyword=N_ --add-comments=TRANSLATORS: \
 	    --add-location=file --package-name=solver \
 	    --package-version=$(PROJECT_VERSION) \
-	    --copyright-holder='The solver authors' \
 	    --msgid-bugs-address=solver@example.org \
 	    --files-from=po/POTFILES.in -o po/solver.pot.new
 	sed -i -e '1s/.*/# The texts of solver to translate: its prompt, menu entry and metainfo./' \

@@ -866,14 +866,22 @@ TEST(Hold, EndsAtOnceWhenThePromptCannotBeShown)
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-// Why the program cannot find the catalogues the build made beside
-// itself, or nothing when it can: the build made none, or the system has
-// no /proc/self/exe to tell the program where it is.
+// Why there are no catalogues in the build tree, or nothing when there are.
 std::string build_catalogues_missing()
 {
 	if (!std::filesystem::exists(std::string(LOCALE_BUILD_DIR) +
 	                             "/de/LC_MESSAGES/solver.mo"))
 		return "no translations were built (msgfmt missing)";
+	return "";
+}
+
+// Why the program cannot find the build tree's catalogues beside itself,
+// or nothing when it can: there are none, or the system has no
+// /proc/self/exe to tell the program where it is.
+std::string catalogues_beside_missing()
+{
+	if (std::string missing = build_catalogues_missing(); !missing.empty())
+		return missing;
 	if (!std::filesystem::exists("/proc/self/exe"))
 		return "no /proc/self/exe, so the program finds its "
 		       "translations only where it is installed";
@@ -912,7 +920,7 @@ class PromptLanguage : public testing::TestWithParam<Language> {};
 // bytes in every language.
 TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 {
-	if (std::string missing = build_catalogues_missing(); !missing.empty())
+	if (std::string missing = catalogues_beside_missing(); !missing.empty())
 		GTEST_SKIP() << missing;
 	TempFolder locales;
 	std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
@@ -986,7 +994,7 @@ INSTANTIATE_TEST_SUITE_P(
 // catalogues are found beside the program, bin/solver to share/locale.
 TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 {
-	if (std::string missing = build_catalogues_missing(); !missing.empty())
+	if (std::string missing = catalogues_beside_missing(); !missing.empty())
 		GTEST_SKIP() << missing;
 	TempFolder moved;
 	std::filesystem::path program = moved.path() / "bin" / "solver";

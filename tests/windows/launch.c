@@ -226,7 +226,8 @@ int wmain(int argc, wchar_t **argv)
 	if (mode == new_hidden || mode == new_shown || mode == new_default ||
 	    mode == kill_at_create_new)
 		flags |= CREATE_NEW_CONSOLE;
-	if (mode == kill_at_create || mode == kill_at_create_new)
+	int debugged = mode == kill_at_create || mode == kill_at_create_new;
+	if (debugged)
 		flags |= DEBUG_ONLY_THIS_PROCESS;
 	if (mode == new_hidden || mode == new_shown || mode == shared_hidden) {
 		startup.dwFlags |= STARTF_USESHOWWINDOW;
@@ -245,26 +246,19 @@ int wmain(int argc, wchar_t **argv)
 		return 2;
 	}
 	DWORD code = 124;
-	if (mode == kill_at_create || mode == kill_at_create_new) {
-		if (!await_create_process(child.hProcess, child.hThread)) {
-			fputs("launch: no CreateProcessW came back\n", stderr);
+	if (debugged || mode == kill_at_hold) {
+		if (debugged
+		        ? !await_create_process(child.hProcess, child.hThread)
+		        : !await_on_console(L"Press any key", limit)) {
+			fputs(debugged ? "launch: no CreateProcessW came back\n"
+			               : "launch: no prompt\n",
+			      stderr);
 			TerminateJobObject(job, 124);
 			return 2;
 		}
 		TerminateProcess(child.hProcess, 1);
-		DebugActiveProcessStop(child.dwProcessId);
-		await_fewer(job, 1, 10000);
-		printf("left: %lu\n", active_processes(job));
-		TerminateJobObject(job, 124);
-		return 0;
-	}
-	if (mode == kill_at_hold) {
-		if (!await_on_console(L"Press any key", limit)) {
-			fputs("launch: no prompt\n", stderr);
-			TerminateJobObject(job, 124);
-			return 2;
-		}
-		TerminateProcess(child.hProcess, 1);
+		if (debugged)
+			DebugActiveProcessStop(child.dwProcessId);
 		await_fewer(job, 1, 10000);
 		printf("left: %lu\n", active_processes(job));
 		TerminateJobObject(job, 124);
