@@ -1,8 +1,8 @@
 // One key is what arrives in one burst: every byte of a key whose bytes
 // can come apart on a slow line, such as an arrow's escape sequence, and
-// every byte of a paste, however long. What the terminal sends of its own
-// accord (mouse and focus reports, replies to queries) is read and
-// dropped, and a burst of nothing else is no key.
+// every byte of a paste, however long it takes to arrive. What the
+// terminal sends of its own accord (mouse and focus reports, replies to
+// queries) is read and dropped, and a burst of nothing else is no key.
 
 #include "read_key.h"
 
@@ -23,8 +23,9 @@ constexpr long long rest_of_sequence_ns = 150 * ns_per_ms;
 // coming in chunks over a slow link, this much.
 constexpr long long key_gap_ns = 50 * ns_per_ms;
 constexpr long long paste_gap_ns = 300 * ns_per_ms;
-// No burst holds the run longer than this: a stream never ends on its own.
-constexpr long long burst_cap_ns = 3000 * ns_per_ms;
+// A caught signal waits this long at most for the burst under way, which
+// may be a key held down or endless input.
+constexpr long long signal_wait_ns = 3000 * ns_per_ms;
 constexpr long long forever = -1;
 
 // Where the bytes read so far have got to within a sequence.
@@ -109,13 +110,14 @@ Ended in_csi(Reader &reader, unsigned char c)
 }
 
 // Byte `c` within ESC [ M. Each coordinate is one byte, its value plus
-// 32, or in xterm's UTF-8 mouse mode that value as a UTF-8 character, two
-// bytes past 95. A lead byte that the next byte cannot continue was a
-// coordinate of its own, as the plain form sends 96 to 223; a control
-// byte is never a coordinate, and starts afresh what comes next.
+// 32 (7F at 95, and 00 past 222, where xterm's plain form wraps), or in
+// xterm's UTF-8 mouse mode that value as a UTF-8 character, two bytes
+// past 95. A lead byte that the next byte cannot continue was a
+// coordinate of its own, as the plain form sends 96 to 223; any other
+// control byte is never a coordinate, and starts afresh what comes next.
 Ended in_x10(Reader &reader, unsigned char c)
 {
-	if (c < 0x20 || c == 0x7f)
+	if (c != 0x00 && c < 0x20)
 		return begin(reader, c);
 	if (reader.lead) {
 		reader.lead = false;
@@ -230,14 +232,17 @@ long long gap_ns(const Reader &reader, int keys)
 	return keys > 1 ? paste_gap_ns : key_gap_ns;
 }
 
-// Reads one burst, up to a quiet gap or the cap; a caught signal waits
-// for its end. A read that fails means the terminal hung up or another
-// job took it (the read raised SIGTTIN), and ends the hold at once.
-Burst read_burst(const sigset_t &caught)
+// Reads one burst, up to a quiet gap. A caught signal waits for its end,
+// but only so long: then what has come is dropped with the rest. A read
+// that fails means the terminal hung up or another job took it (the read
+// raised SIGTTIN), and ends the hold at once.
+Burst read_burst(const sigset_t &caught,
+                 const volatile std::sig_atomic_t &interrupted)
 {
-	const long long cap_ns = now_ns() + burst_cap_ns;
+	long long signal_end = forever;
 	Reader reader;
 	int keys = 0;
+	long long end = 0;
 	do {
 		unsigned char bytes[4096];
 		ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -246,8 +251,13 @@ Burst read_burst(const sigset_t &caught)
 		for (ssize_t i = 0; i < got; i++)
 			if (step(reader, bytes[i]) == Ended::key)
 				keys++;
-	} while (input_ready(std::min(cap_ns, now_ns() + gap_ns(reader, keys)),
-	                     caught, nullptr));
+		long long now = now_ns();
+		if (interrupted != 0 && signal_end == forever)
+			signal_end = now + signal_wait_ns;
+		end = now + gap_ns(reader, keys);
+		if (signal_end != forever)
+			end = std::min(end, signal_end);
+	} while (input_ready(end, caught, nullptr));
 	return keys > 0 || unfinished_key(reader.part) ? Burst::key
 	                                               : Burst::no_key;
 }
@@ -260,5 +270,5 @@ void read_key(const sigset_t &caught,
 	Burst burst = Burst::no_key;
 	while (burst == Burst::no_key &&
 	       input_ready(forever, caught, &interrupted))
-		burst = read_burst(caught);
+		burst = read_burst(caught, interrupted);
 }

@@ -8,7 +8,7 @@
 // so that nothing of a key or of a paste is left for the shell; bursts of
 // mouse reports and terminal replies alone are read and waited past. A
 // signal in `caught` cuts the wait for a burst short (none is waited on
-// once `interrupted` is set), but not a burst begun.
+// once `interrupted` is set), and a burst begun once it has waited 3 s.
 void read_key(const sigset_t &caught,
               const volatile std::sig_atomic_t &interrupted);
 

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // The terminal turns each newline into CR LF on the way out.
 const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
@@ -97,14 +98,40 @@ std::ostream &operator<<(std::ostream &os, const Typed &typed)
 	return os << typed.name;
 }
 
-void type_apart(PtySession &session, const std::vector<std::string> &parts,
-                std::chrono::milliseconds gap)
+// How long the hold waits for the rest of a sequence, and for more of a
+// paste once more than one key has come.
+constexpr auto rest_of_sequence_wait = 150ms;
+constexpr auto paste_wait = 300ms;
+
+// Types `parts` `gap` apart; returns the longest time there was between
+// two parts, which a loaded machine can stretch past `gap`.
+std::chrono::milliseconds type_apart(PtySession &session,
+                                     const std::vector<std::string> &parts,
+                                     std::chrono::milliseconds gap)
 {
+	std::chrono::milliseconds longest(0);
+	auto last = Clock::now();
 	for (const std::string &part : parts) {
-		if (&part != &parts.front())
+		if (&part != &parts.front()) {
 			std::this_thread::sleep_for(gap);
+			auto now = Clock::now();
+			longest = std::max(
+			    longest,
+			    std::chrono::duration_cast<
+				std::chrono::milliseconds>(now - last));
+		}
+		last = Clock::now();
 		session.type(part);
 	}
+	return longest;
+}
+
+// Why a row whose parts had to come within one of the hold's waits tells
+// nothing: this test was held up past it, not the hold.
+std::string held_up(std::chrono::milliseconds longest)
+{
+	return "the parts came " + std::to_string(longest.count()) +
+	       " ms apart on this loaded machine";
 }
 
 class AnyKey : public testing::TestWithParam<Typed> {};
@@ -117,7 +144,9 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_apart(session, GetParam().parts, GetParam().gap);
+	auto longest = type_apart(session, GetParam().parts, GetParam().gap);
+	if (longest >= rest_of_sequence_wait)
+		GTEST_SKIP() << held_up(longest);
 
 	expect_released(session);
 }
@@ -138,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"han_split", {"\xe4\xb8", "\xad"}},
 	Typed{"emoji_split", {"\xf0\x9f", "\x98\x80"}},
 	Typed{"emoji_split_before_last", {"\xf0\x9f\x98", "\x80"}},
+	Typed{"thai_split", {"\xe0\xb8", "\x81"}},
 	Typed{"alt_up_arrow_split", {"\x1b\x1b", "[A"}},
 	Typed{"shift_f3", {"\x1b[1;2R"}},
 	// Alt and a key, where Alt sends ESC first, and what a Latin-1
@@ -146,11 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"alt_shift_p", {"\x1bP"}}, Typed{"alt_right_bracket", {"\x1b]"}},
 	Typed{"alt_underscore", {"\x1b_"}}, Typed{"alt_shift_x", {"\x1bX"}},
 	Typed{"alt_caret", {"\x1b^"}}, Typed{"latin1_e_acute", {"\xe9"}},
+	Typed{"alt_left_bracket_then_1", {"\x1b[", "1"}},
 	// What the terminal sends of its own accord, with a key after it.
 	Typed{"click_then_key", {"\x1b[<0;10;5Mx"}},
 	Typed{"utf8_click_then_key", {"\x1b[M \xc2\x84!x"}},
 	Typed{"x10_click_at_column_162_then_key", {"\x1b[M \xc2!x"}},
 	Typed{"x10_click_at_row_162_then_key", {"\x1b[M !\xc2x"}},
+	// C0 and E0 lead no two-byte character: they are coordinates alone.
+	Typed{"x10_click_at_column_160_row_96_then_key", {"\x1b[M \xc0\x80x"}},
+	Typed{"x10_click_at_column_192_row_96_then_key", {"\x1b[M \xe0\x80x"}},
 	Typed{"focus_then_key", {"\x1b[Ix"}},
 	Typed{"osc_reply_then_key", {"\x1b]11;rgb:0000/0000/0000\ax"}},
 	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
@@ -175,8 +209,13 @@ TEST_P(KeyThenTheShells, LeavesWhatComesAfterTheKeyForTheShell)
 INSTANTIATE_TEST_SUITE_P(
     Hold, KeyThenTheShells,
     testing::Values(Typed{"letter", {"x", "ls"}, 250ms},
-                    // ~ ends the sequence: nothing more is awaited.
-                    Typed{"f5", {"\x1b[15~", "ls"}, 120ms}),
+                    // Each ends where nothing more is awaited: ~ and @
+                    // end a sequence, a character's last byte ends it,
+                    // and a Latin-1 letter is one byte.
+                    Typed{"f5", {"\x1b[15~", "ls"}, 120ms},
+                    Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
+                    Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
+                    Typed{"latin1_pound", {"\xa3", "ls"}, 120ms}),
     testing::PrintToStringParamName());
 
 class NotAKey : public testing::TestWithParam<Typed> {};
@@ -189,7 +228,9 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_apart(session, GetParam().parts, GetParam().gap);
+	auto longest = type_apart(session, GetParam().parts, GetParam().gap);
+	if (longest >= rest_of_sequence_wait)
+		GTEST_SKIP() << held_up(longest);
 	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
 
 	session.type("x");
@@ -220,6 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"utf8_motion",
               {"\x1b[MC\xc2\x84!\x1b[MC\xc2\x85!\x1b[MC\xc2\x86!"}},
 	Typed{"utf8_click_split", {"\x1b[M \xc2", "\x84%"}},
+	Typed{"utf8_click_at_column_96",
+              {"\x1b[M \xc2\x80!", "\x1b[M#\xc2\x80!"},
+              100ms},
+	Typed{"utf8_click_at_column_159",
+              {"\x1b[M \xc2\xbf!", "\x1b[M#\xc2\xbf!"},
+              100ms},
+	// 95 is sent as 7F in either form, and past 222 xterm's plain form
+        // sends 00.
+	Typed{"click_at_column_95", {"\x1b[M \x7f!", "\x1b[M#\x7f!"}, 100ms},
+	Typed{"click_at_row_95", {"\x1b[M !\x7f", "\x1b[M#!\x7f"}, 100ms},
+	Typed{"drag_across_column_95",
+              {"\x1b[M \x7e!", "\x1b[M@\x7f!\x1b[M@\x80!", "\x1b[M#\x80!"}},
+	Typed{"x10_click_past_column_222",
+              {"\x1b[M \x00!"s, "\x1b[M#\x00!"s},
+              100ms},
+	Typed{"x10_wheel_past_column_222", {"\x1b[M`\x00\x93"s}},
+	Typed{"x10_motion_past_column_222",
+              {"\x1b[MC\xff!\x1b[MC\x00!\x1b[MC\x00\""s}},
 	Typed{
 	    "x10_click_at_column_100", {"\x1b[M \x84%", "\x1b[M#\x84%"}, 100ms},
 	Typed{"x10_click_at_column_170_row_100",
@@ -237,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"osc_ended_by_st", {"\x1b]11;rgb:0000/0000/0000\x1b\\"}},
 	Typed{"osc_cut_short", {"\x1b]11;rgb:0000"}},
 	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}},
-	Typed{"apc_reply", {"\x1b_Gi=1;OK\x1b\\"}}),
+	Typed{"apc_reply", {"\x1b_Gi=1;OK\x1b\\"}},
+	Typed{"sos_string", {"\x1bXtext\x1b\\"}}),
     testing::PrintToStringParamName());
 
 struct Ending {
@@ -456,6 +516,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
 	Change{"control_character",
                [](struct termios &t) { t.c_cc[VERASE] = '\b'; }},
+	Change{"word_erase", [](struct termios &t) { t.c_cc[VWERASE] = '\b'; }},
+	Change{"output_flag", [](struct termios &t) { t.c_oflag ^= ONLCR; }},
 	Change{"input_flag", [](struct termios &t) { t.c_iflag ^= IXANY; }},
 	Change{"local_flag", [](struct termios &t) { t.c_lflag ^= ECHOK; }},
 	Change{"control_flag", [](struct termios &t) { t.c_cflag ^= HUPCL; }}),
@@ -574,10 +636,11 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
 	EXPECT_TRUE(settings_as_found(session));
 	EXPECT_FALSE(session.wait_for(prompt, 100ms)) << session.screen();
-	// Typed before the prompt, so it is not the key the hold waits for;
-	// the terminal echoes it, as it does anything typed to a shell.
-	session.type("x");
-	ASSERT_TRUE(session.wait_for("x")) << session.screen();
+	// A command line typed before the prompt, so not the key the hold
+	// waits for: it is dropped, and never runs. The terminal echoes it,
+	// as it does anything typed to a shell.
+	session.type("ls\r");
+	ASSERT_TRUE(session.wait_for("ls\r\n")) << session.screen();
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
@@ -585,7 +648,9 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	EXPECT_FALSE(session.next_event(300ms)) << "released by an early key";
 	session.type("y");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + "x" + prompt + "\r\n");
+	EXPECT_EQ(session.screen(),
+	          answer_on_screen + "ls\r\n" + prompt + "\r\n");
+	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_as_found(session));
 }
 
@@ -678,12 +743,13 @@ TEST(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
 	EXPECT_TRUE(settings_as_found(session));
 }
 
-// Lines a shell would run, were any of them left for it: about 12 KB, with
-// `inside` put in a tenth of the way in.
-std::string paste_of_commands(const std::string &inside = "")
+// Lines a shell would run, were any of them left for it: `size` bytes or a
+// line more, with `inside` put in after the 50th line.
+std::string paste_of_commands(const std::string &inside = "",
+                              std::size_t size = 12 * 1024)
 {
 	std::string paste;
-	for (int n = 0; paste.size() < 12 * 1024; n++) {
+	for (int n = 0; paste.size() < size; n++) {
 		if (n == 50)
 			paste += inside;
 		paste += "echo PASTED_" + std::to_string(n) + " >> log\r";
@@ -691,14 +757,16 @@ std::string paste_of_commands(const std::string &inside = "")
 	return paste;
 }
 
-// Types `text` `chunk` bytes at a time, `gap` apart.
-void type_in_chunks(PtySession &session, const std::string &text,
-                    std::size_t chunk, std::chrono::milliseconds gap)
+// Types `text` `chunk` bytes at a time, `gap` apart, as type_apart.
+std::chrono::milliseconds type_in_chunks(PtySession &session,
+                                         const std::string &text,
+                                         std::size_t chunk,
+                                         std::chrono::milliseconds gap)
 {
 	std::vector<std::string> chunks;
 	for (std::size_t at = 0; at < text.size(); at += chunk)
 		chunks.push_back(text.substr(at, chunk));
-	type_apart(session, chunks, gap);
+	return type_apart(session, chunks, gap);
 }
 
 struct Paste {
@@ -723,8 +791,10 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_in_chunks(session, GetParam().text, GetParam().chunk,
-	               GetParam().gap);
+	auto longest = type_in_chunks(session, GetParam().text,
+	                              GetParam().chunk, GetParam().gap);
+	if (longest >= paste_wait)
+		GTEST_SKIP() << held_up(longest);
 
 	expect_released(session);
 }
@@ -739,6 +809,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Paste{"two_keys_then_more", 2, 150ms, "abcd"},
                     Paste{"chunks_200ms_apart", 512, 200ms,
                           paste_of_commands().substr(0, 2048)},
+                    Paste{"chunks_250ms_apart", 512, 250ms,
+                          paste_of_commands().substr(0, 4096)},
+                    // longer than a signal waits behind a burst, slowly,
+                    // and with the markers of a bracketed paste
+                    Paste{"for_4s_in_8_byte_chunks", 8, 80ms,
+                          paste_of_commands().substr(0, 400)},
+                    Paste{"bracketed_for_4s_in_8_byte_chunks", 8, 80ms,
+                          "\x1b[200~" + paste_of_commands().substr(0, 384) +
+                              "\x1b[201~"},
+                    Paste{"for_4s_in_512_byte_chunks", 512, 80ms,
+                          paste_of_commands("", 25 * 1024)},
                     // a key at a time, 20 ms apart, for a second
                     Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')}),
     testing::PrintToStringParamName());
@@ -800,21 +881,49 @@ TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 }
 
-// Input that never stops, as from a stuck key or a runaway program, still
-// ends the hold by itself, while it is still coming.
-TEST(Hold, EndlessInputEndsTheHoldByItself)
+// Types a key every 20 ms, as a key held down repeats, for `length` or
+// until the run changes state; returns that change, if any.
+std::optional<int> hold_down_a_key(PtySession &session,
+                                   std::chrono::milliseconds length,
+                                   void (*meanwhile)(PtySession &) = nullptr)
+{
+	std::optional<int> status;
+	auto start = Clock::now();
+	for (auto end = start + length; !status && Clock::now() < end;) {
+		if (meanwhile != nullptr && Clock::now() - start > 500ms) {
+			meanwhile(session);
+			meanwhile = nullptr;
+		}
+		session.type("a");
+		status = session.next_event(20ms);
+	}
+	return status;
+}
+
+// Its repeats are one burst, however long it is held: the hold ends once
+// the key is let go, and none of them is left for the shell.
+TEST(Hold, AKeyHeldDownEndsTheHoldOnceLetGo)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	std::optional<int> status;
-	auto deadline = Clock::now() + 10s;
-	while (!status && time_left(deadline).count() > 0) {
-		session.type("a");
-		status = session.next_event(20ms);
-	}
+	std::optional<int> status = hold_down_a_key(session, 4s);
+	EXPECT_FALSE(status) << "ended while the key was held";
 
-	EXPECT_TRUE(exited_with(status, 0));
+	expect_released(session);
+}
+
+// A signal behind input that never stops still ends the run, a few
+// seconds later at most, with the terminal as found.
+TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	std::optional<int> status = hold_down_a_key(
+	    session, 10s, [](PtySession &s) { s.signal_job(SIGTERM); });
+
+	EXPECT_TRUE(killed_by(status, SIGTERM));
 	EXPECT_TRUE(settings_as_found(session));
 }
 
