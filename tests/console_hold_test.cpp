@@ -587,8 +587,7 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 
 	session.take_terminal();
 	session.type("x");
-	// At once, not after retrying the failed read until the burst's cap
-	// of 3 s.
+	// At once, not after retrying the failed read.
 	ASSERT_TRUE(stopped_by(session.next_event(1s), SIGTTIN));
 	EXPECT_FALSE(session.next_event(300ms)) << "a second change of state";
 	EXPECT_TRUE(settings_as_found(session));
