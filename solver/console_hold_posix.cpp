@@ -133,7 +133,7 @@ struct Loan {
 // clean up after: then the ones found before stand.
 bool take_terminal(Loan &loan)
 {
-	struct termios now;
+	struct termios now = {};
 	if (tcgetattr(STDIN_FILENO, &now) == -1)
 		return false;
 	if (!loan.found || !same_settings(now, loan.ours))
@@ -191,7 +191,7 @@ void restore(const Loan &loan, bool drop_input)
 void give_back(const Loan &loan, bool prompted)
 {
 	bool ours_to_write = prompted && foreground();
-	struct termios now;
+	struct termios now = {};
 	if (tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, loan.ours))
 		restore(loan, ours_to_write);
 	if (ours_to_write)

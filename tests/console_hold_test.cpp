@@ -4,12 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +28,26 @@ using namespace std::string_literals;
 const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
 const std::string answer = "5\n707,2525,303,3535\n";
 const std::string prompt = "Press any key to continue . . . ";
+
+// Whether the program is built against musl, whose gettext reads no
+// LANGUAGE, whose locales are all UTF-8, and whose SIGRTMIN is not
+// glibc's: its dynamic loader's name says so.
+bool built_against_musl()
+{
+	std::ifstream program(SOLVER_PATH, std::ios::binary);
+	std::string bytes{std::istreambuf_iterator<char>(program), {}};
+	return bytes.find("/ld-musl-") != std::string::npos;
+}
+
+// The environment that asks for `language` in UTF-8 without its locale
+// installed: glibc's gettext reads LANGUAGE in any locale but C, where
+// musl's takes the language from the locale's name, any name.
+std::vector<std::string> asking_for(const std::string &language)
+{
+	if (built_against_musl())
+		return {"LANG=" + language + ".UTF-8"};
+	return {"LANG=C.UTF-8", "LANGUAGE=" + language};
+}
 
 testing::AssertionResult settings_as_found(const PtySession &session)
 {
@@ -320,6 +341,9 @@ TEST_P(EndingSignal, EndsTheRunWithTheTerminalAsFound)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
+	if (GetParam().sig == SIGRTMIN && SIGRTMIN < 35 && built_against_musl())
+		GTEST_SKIP() << "musl keeps signal " << SIGRTMIN
+			     << " for itself: its SIGRTMIN is 35";
 	if (GetParam().keys.empty())
 		session.signal_job(GetParam().sig);
 	else
@@ -1033,6 +1057,8 @@ TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 	TempFolder locales;
 	std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
 	if (GetParam().latin1) {
+		if (built_against_musl())
+			GTEST_SKIP() << "musl has no Latin-1 locales";
 		if (!make_latin1_locale(locales.path()))
 			GTEST_SKIP()
 			    << "localedef cannot make de_DE.ISO-8859-1 "
@@ -1054,38 +1080,31 @@ TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 INSTANTIATE_TEST_SUITE_P(
     Hold, PromptLanguage,
     testing::Values(
-	Language{"german",
-                 {"LANG=C.UTF-8", "LANGUAGE=de"},
+	Language{"german", asking_for("de"),
                  "Dr\xc3\xbc"
                  "cken Sie eine beliebige Taste . . . "},
-	Language{"french",
-                 {"LANG=C.UTF-8", "LANGUAGE=fr"},
+	Language{"french", asking_for("fr"),
                  "Appuyez sur une touche pour continuer . . . "},
-	Language{"spanish",
-                 {"LANG=C.UTF-8", "LANGUAGE=es"},
+	Language{"spanish", asking_for("es"),
                  "Presione una tecla para continuar . . . "},
-	Language{"russian",
-                 {"LANG=C.UTF-8", "LANGUAGE=ru"},
+	Language{"russian", asking_for("ru"),
                  "\xd0\x9d\xd0\xb0\xd0\xb6\xd0\xbc\xd0\xb8\xd1\x82\xd0\xb5 "
                  "\xd0\xbb\xd1\x8e\xd0\xb1\xd1\x83\xd1\x8e "
                  "\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb8\xd1\x88\xd1\x83, "
                  "\xd1\x87\xd1\x82\xd0\xbe\xd0\xb1\xd1\x8b "
                  "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb4\xd0\xbe\xd0\xbb\xd0\xb6\xd0"
                  "\xb8\xd1\x82\xd1\x8c . . . "},
-	Language{"japanese",
-                 {"LANG=C.UTF-8", "LANGUAGE=ja"},
+	Language{"japanese", asking_for("ja"),
                  "\xe7\xb6\x9a\xe8\xa1\x8c\xe3\x81\x99\xe3\x82\x8b\xe3\x81\xab"
                  "\xe3\x81\xaf\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc"
                  "\xe3\x82\x92\xe6\x8a\xbc\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f"
                  "\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84 . . . "},
-	Language{"portugal_portuguese",
-                 {"LANG=C.UTF-8", "LANGUAGE=pt_PT"},
+	Language{"portugal_portuguese", asking_for("pt_PT"),
                  "Prima qualquer tecla para continuar . . . "},
-	Language{"traditional_chinese",
-                 {"LANG=C.UTF-8", "LANGUAGE=zh_TW"},
+	Language{"traditional_chinese", asking_for("zh_TW"),
                  "\xe8\xab\x8b\xe6\x8c\x89\xe4\xbb\xbb\xe6\x84\x8f\xe9\x8d\xb5"
                  "\xe7\xb9\xbc\xe7\xba\x8c . . . "},
-	Language{"untranslated", {"LANG=C.UTF-8", "LANGUAGE=eo"}, prompt},
+	Language{"untranslated", asking_for("eo"), prompt},
 	Language{"c_locale", {"LC_ALL=C", "LANGUAGE=de"}, prompt},
 	Language{"german_in_latin1",
                  {"LANG=de_DE.ISO-8859-1"},
@@ -1115,7 +1134,7 @@ TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 	                               "/de/LC_MESSAGES/solver.mo",
 	                           messages / "solver.mo");
 	PtySession::Options options;
-	options.env = {"LANG=C.UTF-8", "LANGUAGE=de"};
+	options.env = asking_for("de");
 	PtySession session({program.string()}, options);
 
 	EXPECT_TRUE(session.wait_for("Dr\xc3\xbc"
@@ -1192,8 +1211,7 @@ class OtherTerminal {
 public:
 	OtherTerminal()
 	{
-		if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
-			fail("openpty");
+		open_pseudo_terminal(master_, slave_);
 		path_ = ttyname(slave_);
 	}
 	~OtherTerminal()

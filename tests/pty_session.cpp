@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -132,11 +131,25 @@ struct JobStart {
 
 } // namespace
 
+void open_pseudo_terminal(int &master, int &slave)
+{
+	master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master == -1)
+		fail("posix_openpt");
+	if (grantpt(master) == -1 || unlockpt(master) == -1)
+		fail("grantpt");
+	const char *name = ptsname(master);
+	if (name == nullptr)
+		fail("ptsname");
+	slave = open(name, O_RDWR | O_NOCTTY);
+	if (slave == -1)
+		fail(name);
+}
+
 PtySession::PtySession(const std::vector<std::string> &argv,
                        const Options &options)
 {
-	if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) == -1)
-		fail("openpty");
+	open_pseudo_terminal(master_, slave_);
 	fcntl(master_, F_SETFD, FD_CLOEXEC);
 	fcntl(slave_, F_SETFD, FD_CLOEXEC);
 	if (tcgetattr(slave_, &initial_) == -1)

@@ -113,4 +113,7 @@ private:
 
 bool same_settings(const struct termios &a, const struct termios &b);
 
+// A new pseudo-terminal, controlling no process yet, as POSIX makes one.
+void open_pseudo_terminal(int &master, int &slave);
+
 #endif
