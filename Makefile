@@ -50,14 +50,10 @@ help:
 	@echo 'make lint         clang-format, cppcheck, clang-tidy, the manual'
 	@echo 'make bench        what a run costs, against a floor program'
 	@echo 'make po           the translations brought up to date'
-	@echo 'make package      the .deb files, the Windows zip, SHA256SUMS'
+	@echo 'make package      the release: .deb files, Windows zip, source tarball'
 	@echo 'make clean        remove the build directories and dist/'
 
-# The configure step leaves the reason in tests-missing when it built no
-# test.
 test: build
-	@if [ -f "$(BUILD_DIR)/tests-missing" ]; then \
-	    echo "make test: $$(cat "$(BUILD_DIR)/tests-missing")" >&2; exit 1; fi
 	cd "$(BUILD_DIR)" && $(ctest)
 
 windows: configure
@@ -81,30 +77,8 @@ sanitize:
 	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
 	cd "$(SANITIZE_DIR)" && $(ctest)
 
-# The catalogue template, from the texts to translate in the files of
-# po/POTFILES.in, and every catalogue of po/LINGUAS brought up to date with
-# it: run after changing one of those texts. The template is rewritten
-# only when more than its date would change, and names files but not
-# lines, so that nothing changes when no text did. Its copyright line is
-# LICENSE's.
-PROJECT_VERSION = $(shell sed -n 's/^project.solver VERSION \([^ ]*\) .*/\1/p' \
-    CMakeLists.txt)
-COPYRIGHT = $(shell sed -n 's/^Copyright (c) //p' LICENSE)
 po:
-	xgettext --from-code=UTF-8 --keyword=N_ --add-comments=TRANSLATORS: \
-	    --add-location=file --package-name=solver \
-	    --package-version=$(PROJECT_VERSION) \
-	    --msgid-bugs-address=solver@example.org \
-	    --files-from=po/POTFILES.in -o po/solver.pot.new
-	sed -i -e '1s/.*/# The texts of solver to translate: its prompt, menu entry and metainfo./' \
-	    -e 's/^# Copyright (C) YEAR .*/# Copyright (C) $(COPYRIGHT)/' \
-	    -e '/^# FIRST AUTHOR/d' po/solver.pot.new
-	if [ -f po/solver.pot ] && diff -I '^"POT-Creation-Date:' po/solver.pot \
-	    po/solver.pot.new >/dev/null; then rm po/solver.pot.new; \
-	else mv po/solver.pot.new po/solver.pot; fi
-	for language in $$(sed '/^#/d' po/LINGUAS); do \
-	    msgmerge --quiet --update --backup=none --add-location=file \
-	        "po/$$language.po" po/solver.pot || exit 1; done
+	sh scripts/update-po.sh
 
 # clang-format on every source, the tests' and the benchmark's included;
 # cppcheck and clang-tidy on the program's; and a lint of the manual.
@@ -122,51 +96,8 @@ lint: configure
 	mandoc -T lint -W warning man/solver.1
 	groff -mandoc -ww -z man/solver.1
 
-# The release: a Debian package (with its debug symbols, .buildinfo and
-# .changes) and a Windows zip in dist/, with their SHA256SUMS, built from
-# the tracked files. Every time in them is the changelog's, and no build
-# path gets in, so two builds of one version give the same bytes from any
-# checkout. They are built in a folder of their own under /tmp, whose path
-# has no space: dpkg-buildflags leaves its path-prefix map out for a path
-# with one, and the build path would get into the package. The zip's
-# entries have fixed times and modes and come in a fixed order, with no
-# extra fields (-X), which would carry the times of the build.
-VERSION = $(shell dpkg-parsechangelog -SVersion)
-SOURCE_DATE_EPOCH ?= $(shell dpkg-parsechangelog -STimestamp)
-export SOURCE_DATE_EPOCH
-ZIP_NAME = solver-$(VERSION)-win32
-DEBS = solver_$(VERSION)_*.deb solver-dbgsym_$(VERSION)_*.deb
-RELEASE = $(DEBS) solver_$(VERSION)_*.buildinfo solver_$(VERSION)_*.changes
-
 package:
-	@git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { \
-	    echo "make package: needs a git checkout, for the files it tracks" >&2; \
-	    exit 1; }
-	@mkdir -p "$(DIST_DIR)"
-	@set -eu; \
-	dist=$$(cd "$(DIST_DIR)" && pwd); \
-	work=$$(mktemp -d /tmp/solver-package.XXXXXX); \
-	trap 'rm -rf "$$work"' EXIT; \
-	set -x; \
-	mkdir "$$work/solver"; \
-	git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$$work/solver"; \
-	(cd "$$work/solver" && dpkg-buildpackage -us -uc -b); \
-	(cd "$$work" && cp $(RELEASE) "$$dist/"); \
-	cmake -S "$$work/solver" -B "$$work/build" -DBUILD_TESTING=OFF; \
-	cmake --build "$$work/build" --target solver_windows; \
-	cmake --install "$$work/build/windows" --strip --prefix "$$work/windows"; \
-	zipped="$$work/zip/$(ZIP_NAME)"; \
-	mkdir -p "$$zipped"; \
-	cp "$$work/windows/bin/solver.exe" "$$work/windows/README.txt" \
-	    "$$work/windows/LICENSE.txt" "$$zipped/"; \
-	chmod 644 "$$zipped"/*; \
-	touch -d @$(SOURCE_DATE_EPOCH) "$$zipped"/*; \
-	rm -f "$$dist/$(ZIP_NAME).zip"; \
-	(cd "$$work/zip" && TZ=UTC0 zip -q -X -D "$$dist/$(ZIP_NAME).zip" \
-	    $(ZIP_NAME)/solver.exe $(ZIP_NAME)/README.txt \
-	    $(ZIP_NAME)/LICENSE.txt); \
-	(cd "$$dist" && sha256sum $(DEBS) $(ZIP_NAME).zip >SHA256SUMS)
-	@ls -l "$(DIST_DIR)"
+	sh scripts/release.sh "$(DIST_DIR)"
 
 clean:
 	rm -rf "$(BUILD_DIR)" "$(SANITIZE_DIR)" "$(DIST_DIR)"

@@ -1,0 +1,31 @@
+#!/bin/sh
+# The catalogue template, from the texts to translate in the files of
+# po/POTFILES.in, and every catalogue of po/LINGUAS brought up to date with
+# it: run after changing one of those texts. The template is rewritten
+# only when more than its date would change, and names files but not
+# lines, so that nothing changes when no text did.
+set -eu
+cd "$(dirname "$0")/.."
+
+version=$(sed -n 's/^project(solver VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+copyright=$(sed -n 's/^Copyright (c) //p' LICENSE)
+
+xgettext --from-code=UTF-8 --keyword=N_ --add-comments=TRANSLATORS: \
+	--add-location=file --package-name=solver --package-version="$version" \
+	--msgid-bugs-address=solver@example.org \
+	--files-from=po/POTFILES.in -o po/solver.pot.new
+sed -i -e '1s/.*/# The texts of solver to translate: its prompt, menu entry and metainfo./' \
+	-e "s/^# Copyright (C) YEAR .*/# Copyright (C) $copyright/" \
+	-e '/^# FIRST AUTHOR/d' po/solver.pot.new
+if [ -f po/solver.pot ] &&
+	diff -I '^"POT-Creation-Date:' po/solver.pot po/solver.pot.new >/dev/null; then
+	rm po/solver.pot.new
+else
+	mv po/solver.pot.new po/solver.pot
+fi
+
+# LINGUAS as msgfmt reads it: comment lines, and codes apart by spaces.
+for language in $(sed '/^#/d' po/LINGUAS); do
+	msgmerge --quiet --update --backup=none --add-location=file \
+		"po/$language.po" po/solver.pot
+done
