@@ -192,7 +192,7 @@ TEST_F(Windows, ExeIsNearlyAsSmallAsAOneWriteProgram)
 
 	std::cout << "stripped: solver.exe " << solver << " bytes, floor.exe "
 		  << floor << " bytes\n";
-	EXPECT_LE(solver, 2 * floor);
+	EXPECT_LE(10 * solver, 13 * floor) << "more than 1.3 times the floor";
 }
 
 // Not at a console, nobody is there to press a key: the answer alone, in
