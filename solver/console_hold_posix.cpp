@@ -4,7 +4,6 @@
 // job-control shell would, it undoes only what it set itself.
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -40,47 +39,87 @@ constexpr int ending[] = {
 #endif
 };
 
-// Every signal number fits in a sigset_t, also where the real-time signals
-// are numbered past NSIG (FreeBSD: NSIG 32, SIGRTMAX 126).
-constexpr int signal_slots = static_cast<int>(sizeof(sigset_t) * CHAR_BIT) + 1;
+// The signals the hold catches, listed once: the ending ones, the
+// real-time ones, the stops, and SIGCONT, which says that a stop the hold
+// could not catch (SIGSTOP) is over and the terminal must be taken again.
+// Room for all of them where there are the most (FreeBSD has 62 real-time
+// signals).
+constexpr std::size_t most_caught = 128;
+int caught[most_caught];
+std::size_t caught_count;
+sigset_t caught_set;
 
-int last_signal()
-{
-	int last = NSIG - 1;
-#ifdef SIGRTMAX
-	if (SIGRTMAX > last)
-		last = SIGRTMAX;
-#endif
-	return last < signal_slots ? last : signal_slots - 1;
-}
-
-// While the terminal is borrowed, a caught signal is only noted here; it is
-// delivered again once the terminal has been given back.
-volatile std::sig_atomic_t noted[signal_slots];
+// While the terminal is borrowed, a caught signal is only noted here, by
+// its place in the list; it is delivered again once the terminal has been
+// given back.
+volatile std::sig_atomic_t noted[most_caught];
 volatile std::sig_atomic_t any_noted;
 
 extern "C" void note(int sig)
 {
-	noted[sig] = 1;
+	for (std::size_t i = 0; i < caught_count; i++)
+		if (caught[i] == sig)
+			noted[i] = 1;
 	any_noted = 1;
 }
 
-// The ending signals, the stops, and SIGCONT, which says that a stop the
-// hold could not catch (SIGSTOP) is over and the terminal must be taken
-// again.
-sigset_t caught_signals()
+void add_caught(int sig)
 {
-	sigset_t caught;
-	sigemptyset(&caught);
+	if (caught_count < most_caught) {
+		caught[caught_count++] = sig;
+		sigaddset(&caught_set, sig);
+	}
+}
+
+void list_caught_signals()
+{
+	sigemptyset(&caught_set);
 	for (int sig : ending)
-		sigaddset(&caught, sig);
+		add_caught(sig);
 #ifdef SIGRTMIN
 	for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-		sigaddset(&caught, sig);
+		add_caught(sig);
 #endif
 	for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
-		sigaddset(&caught, sig);
-	return caught;
+		add_caught(sig);
+}
+
+// Notes the caught signals from now on, keeping in `caller` what each had
+// before. No SA_RESTART: a noted signal must interrupt the call under way,
+// and a restarted call on the terminal from the background would only
+// raise SIGTTIN or SIGTTOU again, for ever. No signal is blocked meanwhile
+// but while the key is awaited, so that no write or wait keeps one out.
+void note_signals(struct sigaction (&caller)[most_caught])
+{
+	struct sigaction noting = {};
+	noting.sa_handler = note;
+	sigemptyset(&noting.sa_mask);
+	any_noted = 0;
+	for (std::size_t i = 0; i < caught_count; i++) {
+		noted[i] = 0;
+		sigaction(caught[i], nullptr, &caller[i]);
+		// A signal the caller chose to ignore stays ignored.
+		if (caller[i].sa_handler != SIG_IGN)
+			sigaction(caught[i], &noting, nullptr);
+	}
+}
+
+// Puts the caller's actions back; then a noted signal does what it would
+// have done had the terminal not been borrowed: end the run, or stop it
+// until it is continued. True when the run is still here after one.
+bool deliver_noted(const struct sigaction (&caller)[most_caught])
+{
+	for (std::size_t i = 0; i < caught_count; i++)
+		sigaction(caught[i], &caller[i], nullptr);
+	bool again = false;
+	for (std::size_t i = 0; i < caught_count; i++) {
+		if (noted[i] == 0)
+			continue;
+		again = true;
+		if (caught[i] != SIGCONT)
+			(void)raise(caught[i]);
+	}
+	return again;
 }
 
 bool foreground()
@@ -205,50 +244,15 @@ void give_back(const Loan &loan, bool prompted)
 // continued), so the hold begins again.
 bool hold_once(Loan &loan, const char *prompt)
 {
-	static struct sigaction caller_action[signal_slots];
-	const sigset_t caught = caught_signals();
-	const int last = last_signal();
-
-	// No SA_RESTART: a noted signal must interrupt the call under way,
-	// and a restarted call on the terminal from the background would
-	// only raise SIGTTIN or SIGTTOU again, for ever. No signal is blocked
-	// meanwhile but while the key is awaited, so that no write or wait
-	// keeps one out.
-	struct sigaction noting = {};
-	noting.sa_handler = note;
-	sigemptyset(&noting.sa_mask);
-	any_noted = 0;
-	for (int sig = 1; sig <= last; sig++) {
-		noted[sig] = 0;
-		if (sigismember(&caught, sig) != 1)
-			continue;
-		sigaction(sig, nullptr, &caller_action[sig]);
-		// A signal the caller chose to ignore stays ignored.
-		if (caller_action[sig].sa_handler != SIG_IGN)
-			sigaction(sig, &noting, nullptr);
-	}
-
+	struct sigaction caller[most_caught];
+	note_signals(caller);
 	if (take_terminal(loan)) {
 		bool prompted = show(prompt, std::strlen(prompt));
 		if (prompted)
-			read_key(caught, any_noted);
+			read_key(caught_set, any_noted);
 		give_back(loan, prompted);
 	}
-
-	for (int sig = 1; sig <= last; sig++)
-		if (sigismember(&caught, sig) == 1)
-			sigaction(sig, &caller_action[sig], nullptr);
-
-	// With the caller's actions back, a noted signal does what it would
-	// have done had the terminal not been borrowed: end the run, or
-	// stop it until it is continued.
-	bool again = noted[SIGCONT] != 0;
-	for (int sig = 1; sig <= last; sig++)
-		if (noted[sig] != 0 && sig != SIGCONT) {
-			again = true;
-			(void)raise(sig);
-		}
-	return again;
+	return deliver_noted(caller);
 }
 
 } // namespace
@@ -263,6 +267,7 @@ void hold_console()
 	    tcgetsid(STDOUT_FILENO) != session)
 		return;
 	const char *prompt = prompt_text();
+	list_caught_signals();
 	Loan loan = {};
 	while (own_terminal() && hold_once(loan, prompt)) {
 	}
