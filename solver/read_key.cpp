@@ -28,33 +28,37 @@ constexpr long long paste_gap_ns = 300 * ns_per_ms;
 constexpr long long signal_wait_ns = 3000 * ns_per_ms;
 constexpr long long forever = -1;
 
-// Where the bytes read so far have got to within a sequence.
-enum class Part {
-	between,
+// Where the bytes read so far have got to within a sequence: the state,
+// named as in the DEC/ECMA-48 parser's published state diagram where it
+// has one (vt100.net's), with the strings' states as one.
+enum class State {
+	ground,
 	escape,       // ESC: alone, the Escape key; or Alt and a key
-	csi_first,    // ESC [
-	csi,          // ESC [ and parameters, up to a byte from @ to ~
-	csi_private,  // ESC [ and < = > or ?: only terminals send these
+	csi_entry,    // ESC [
+	csi_param,    // ESC [ and parameters, up to a byte from @ to ~
+	csi_private,  // csi_param after < = > or ?: only terminals send these
 	ss3,          // ESC O and one byte
-	string_first, // ESC P, ], X, ^ or _: alone, Alt and that key
+	string_entry, // ESC P, ], X, ^ or _: alone, Alt and that key
 	string,       // a string's content, up to BEL or ESC backslash
 	string_escape,
-	utf8, // a character's bytes still to come
-	x10,  // ESC [ M and three coordinates of a mouse report
+	utf8,      // a character's bytes still to come
+	x10_mouse, // ESC [ M and three coordinates of a mouse report
 };
 
 // What a byte ended: nothing yet, a key, or something that is not one.
-enum class Ended { nothing, key, report };
+enum class Ended { nothing, key, not_a_key };
 
 struct Reader {
-	Part part = Part::between;
-	int trailing = 0;  // bytes still to come in utf8, coordinates in x10
-	bool lead = false; // in x10, a coordinate's first byte may have more
+	State state = State::ground;
+	// Bytes still to come in utf8, coordinates in x10_mouse; and in
+	// x10_mouse, whether a coordinate's first byte may have more.
+	int trailing = 0;
+	bool lead = false;
 };
 
-Ended go(Reader &reader, Part part, Ended ended = Ended::nothing)
+Ended go(Reader &reader, State state, Ended ended = Ended::nothing)
 {
-	reader.part = part;
+	reader.state = state;
 	return ended;
 }
 
@@ -62,23 +66,23 @@ Ended go(Reader &reader, Part part, Ended ended = Ended::nothing)
 Ended begin(Reader &reader, unsigned char c)
 {
 	if (c == 0x1b)
-		return go(reader, Part::escape);
+		return go(reader, State::escape);
 	if (c >= 0xc0) { // the lead byte of a UTF-8 character
 		reader.trailing = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
-		return go(reader, Part::utf8);
+		return go(reader, State::utf8);
 	}
-	return go(reader, Part::between, Ended::key);
+	return go(reader, State::ground, Ended::key);
 }
 
 // Byte `c` after ESC.
 Ended escaped(Reader &reader, unsigned char c)
 {
 	if (c == '[')
-		return go(reader, Part::csi_first);
+		return go(reader, State::csi_entry);
 	if (c == 'O')
-		return go(reader, Part::ss3);
+		return go(reader, State::ss3);
 	if (c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_')
-		return go(reader, Part::string_first);
+		return go(reader, State::string_entry);
 	return begin(reader, c); // Alt and a key
 }
 
@@ -86,17 +90,17 @@ Ended escaped(Reader &reader, unsigned char c)
 Ended in_csi(Reader &reader, unsigned char c)
 {
 	bool final_byte = c >= 0x40 && c <= 0x7e;
-	if (reader.part == Part::csi_first) {
+	if (reader.state == State::csi_entry) {
 		if (c == 'M') {
 			reader.trailing = 3;
 			reader.lead = false;
-			return go(reader, Part::x10);
+			return go(reader, State::x10_mouse);
 		}
 		if (c == 'I' || c == 'O') // focus in and out
-			return go(reader, Part::between, Ended::report);
+			return go(reader, State::ground, Ended::not_a_key);
 		if (c == '<' || c == '=' || c == '>' || c == '?')
-			return go(reader, Part::csi_private);
-		reader.part = Part::csi;
+			return go(reader, State::csi_private);
+		reader.state = State::csi_param;
 	}
 	if (!final_byte)
 		return Ended::nothing;
@@ -104,9 +108,10 @@ Ended in_csi(Reader &reader, unsigned char c)
 	// y M is a mouse report, n a status report, t a window report and y
 	// (after $) a mode report; every other final byte, R (a modified F3)
 	// included, ends a key.
-	bool report = reader.part == Part::csi_private || c == 'M' ||
-	              c == 'n' || c == 't' || c == 'y';
-	return go(reader, Part::between, report ? Ended::report : Ended::key);
+	bool not_a_key = reader.state == State::csi_private || c == 'M' ||
+	                 c == 'n' || c == 't' || c == 'y';
+	return go(reader, State::ground,
+	          not_a_key ? Ended::not_a_key : Ended::key);
 }
 
 // Byte `c` within ESC [ M. Each coordinate is one byte, its value plus
@@ -115,16 +120,16 @@ Ended in_csi(Reader &reader, unsigned char c)
 // past 95. A lead byte that the next byte cannot continue was a
 // coordinate of its own, as the plain form sends 96 to 223; any other
 // control byte is never a coordinate, and starts afresh what comes next.
-Ended in_x10(Reader &reader, unsigned char c)
+Ended in_x10_mouse(Reader &reader, unsigned char c)
 {
 	if (c != 0x00 && c < 0x20)
 		return begin(reader, c);
 	if (reader.lead) {
 		reader.lead = false;
 		if (c >= 0x80 && c <= 0xbf)
-			return reader.trailing > 0
-			           ? Ended::nothing
-			           : go(reader, Part::between, Ended::report);
+			return reader.trailing > 0 ? Ended::nothing
+			                           : go(reader, State::ground,
+			                                Ended::not_a_key);
 		if (reader.trailing == 0)
 			return begin(reader, c);
 	}
@@ -132,41 +137,41 @@ Ended in_x10(Reader &reader, unsigned char c)
 	reader.lead = c >= 0xc2 && c <= 0xdf;
 	if (reader.trailing > 0 || reader.lead)
 		return Ended::nothing;
-	return go(reader, Part::between, Ended::report);
+	return go(reader, State::ground, Ended::not_a_key);
 }
 
-// What byte `c` does in each part. Malformed input is not worth checking
-// here: all of it is read and dropped, and the part decides only how long
+// What byte `c` does in each state. Malformed input is not worth checking
+// here: all of it is read and dropped, and the state decides only how long
 // to wait and whether a key came.
 Ended step(Reader &reader, unsigned char c)
 {
-	switch (reader.part) {
-	case Part::between:
+	switch (reader.state) {
+	case State::ground:
 		return begin(reader, c);
-	case Part::escape:
+	case State::escape:
 		return escaped(reader, c);
-	case Part::csi_first:
-	case Part::csi:
-	case Part::csi_private:
+	case State::csi_entry:
+	case State::csi_param:
+	case State::csi_private:
 		return in_csi(reader, c);
-	case Part::ss3:
-		return go(reader, Part::between, Ended::key);
-	case Part::string_first:
-	case Part::string:
-		reader.part = Part::string;
+	case State::ss3:
+		return go(reader, State::ground, Ended::key);
+	case State::string_entry:
+	case State::string:
+		reader.state = State::string;
 		if (c == '\a')
-			return go(reader, Part::between, Ended::report);
-		return c == 0x1b ? go(reader, Part::string_escape)
+			return go(reader, State::ground, Ended::not_a_key);
+		return c == 0x1b ? go(reader, State::string_escape)
 		                 : Ended::nothing;
-	case Part::string_escape:
-		return c == '\\' ? go(reader, Part::between, Ended::report)
-		                 : go(reader, Part::string);
-	case Part::utf8:
+	case State::string_escape:
+		return c == '\\' ? go(reader, State::ground, Ended::not_a_key)
+		                 : go(reader, State::string);
+	case State::utf8:
 		if (--reader.trailing > 0)
 			return Ended::nothing;
-		return go(reader, Part::between, Ended::key);
-	case Part::x10:
-		return in_x10(reader, c);
+		return go(reader, State::ground, Ended::key);
+	case State::x10_mouse:
+		return in_x10_mouse(reader, c);
 	}
 	return Ended::nothing;
 }
@@ -175,11 +180,11 @@ Ended step(Reader &reader, unsigned char c)
 // ESC is the Escape key, the start of a key's sequence is that key, and a
 // string's introducer alone is Alt and that key; a report or a string
 // with content cut short is still no key.
-bool unfinished_key(Part part)
+bool unfinished_key(State state)
 {
-	return part == Part::escape || part == Part::csi_first ||
-	       part == Part::csi || part == Part::ss3 ||
-	       part == Part::string_first || part == Part::utf8;
+	return state == State::escape || state == State::csi_entry ||
+	       state == State::csi_param || state == State::ss3 ||
+	       state == State::string_entry || state == State::utf8;
 }
 
 long long now_ns()
@@ -227,7 +232,7 @@ enum class Burst { no_key, key, lost_terminal };
 // How long a quiet after what was read so far must last to end the burst.
 long long gap_ns(const Reader &reader, int keys)
 {
-	if (reader.part != Part::between)
+	if (reader.state != State::ground)
 		return rest_of_sequence_ns;
 	return keys > 1 ? paste_gap_ns : key_gap_ns;
 }
@@ -258,8 +263,8 @@ Burst read_burst(const sigset_t &caught,
 		if (signal_end != forever)
 			end = std::min(end, signal_end);
 	} while (input_ready(end, caught, nullptr));
-	return keys > 0 || unfinished_key(reader.part) ? Burst::key
-	                                               : Burst::no_key;
+	return keys > 0 || unfinished_key(reader.state) ? Burst::key
+	                                                : Burst::no_key;
 }
 
 } // namespace
