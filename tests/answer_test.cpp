@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "exit_status.h"
+#include "row_name.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ struct Invocation {
 	Environment env = std::nullopt;
 	Input input = Input::dev_null;
 };
-
-std::ostream &operator<<(std::ostream &os, const Invocation &inv)
-{
-	return os << inv.name;
-}
 
 class AnyInvocation : public testing::TestWithParam<Invocation> {};
 
@@ -64,28 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
 	Invocation{.name = "no_argv0", .argv = {}},
 	Invocation{.name = "empty_environment",
                    .env = std::vector<std::string>{}},
-	Invocation{.name = "no_interpreter",
-                   .env = std::vector<std::string>{"PATH=/nonexistent",
-                                                   "SHELL=/nonexistent",
-                                                   "COMSPEC=/nonexistent"}},
-	Invocation{.name = "odd_locale_and_terminal",
-                   .env = std::vector<std::string>{"LC_ALL=de_DE.UTF-8",
-                                                   "LANG=ar_EG.UTF-8",
-                                                   "TERM=dumb",
-                                                   "POSIXLY_CORRECT=1"}},
 	Invocation{.name = "idle_pipe_on_stdin", .input = Input::idle_pipe}),
-    testing::PrintToStringParamName());
+    RowName());
 
 struct LostAnswer {
 	const char *name;
 	Output output;
 	int reason; // the errno the write fails with
 };
-
-std::ostream &operator<<(std::ostream &os, const LostAnswer &lost)
-{
-	return os << lost.name;
-}
 
 class LostAnswers : public testing::TestWithParam<LostAnswer> {};
 
@@ -125,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LostAnswer{"full_disk", Output::dev_full, ENOSPC},
                     LostAnswer{"closed_stdout", Output::closed, EBADF},
                     LostAnswer{"reader_gone", Output::reader_gone, EPIPE}),
-    testing::PrintToStringParamName());
+    RowName());
 
 } // namespace

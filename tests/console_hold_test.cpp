@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "exit_status.h"
 #include "pty_session.h"
+#include "row_name.h"
 #include "temp_file.h"
 
 namespace {
@@ -47,13 +48,6 @@ std::vector<std::string> asking_for(const std::string &language)
 	if (built_against_musl())
 		return {"LANG=" + language + ".UTF-8"};
 	return {"LANG=C.UTF-8", "LANGUAGE=" + language};
-}
-
-testing::AssertionResult settings_as_found(const PtySession &session)
-{
-	if (same_settings(session.settings(), session.initial_settings()))
-		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << "terminal settings changed";
 }
 
 testing::AssertionResult settings_are(const PtySession &session,
@@ -94,7 +88,7 @@ void expect_released(PtySession &session)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 TEST(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
@@ -113,11 +107,6 @@ struct Typed {
 	std::vector<std::string> parts;
 	std::chrono::milliseconds gap = 60ms;
 };
-
-std::ostream &operator<<(std::ostream &os, const Typed &typed)
-{
-	return os << typed.name;
-}
 
 // How long the hold waits for the rest of a sequence, and for more of a
 // paste once more than one key has come.
@@ -209,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"focus_then_key", {"\x1b[Ix"}},
 	Typed{"osc_reply_then_key", {"\x1b]11;rgb:0000/0000/0000\ax"}},
 	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
-    testing::PrintToStringParamName());
+    RowName());
 
 class KeyThenTheShells : public testing::TestWithParam<Typed> {};
 
@@ -224,7 +213,7 @@ TEST_P(KeyThenTheShells, LeavesWhatComesAfterTheKeyForTheShell)
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.unread_input(), GetParam().parts.back());
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
                     Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
                     Typed{"latin1_pound", {"\xa3", "ls"}, 120ms}),
-    testing::PrintToStringParamName());
+    RowName());
 
 class NotAKey : public testing::TestWithParam<Typed> {};
 
@@ -319,18 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}},
 	Typed{"apc_reply", {"\x1b_Gi=1;OK\x1b\\"}},
 	Typed{"sos_string", {"\x1bXtext\x1b\\"}}),
-    testing::PrintToStringParamName());
+    RowName());
 
 struct Ending {
 	const char *name;
 	int sig;
 	std::string keys = ""; // typed at the terminal; empty: sent by kill
 };
-
-std::ostream &operator<<(std::ostream &os, const Ending &ending)
-{
-	return os << ending.name;
-}
 
 class EndingSignal : public testing::TestWithParam<Ending> {};
 
@@ -350,7 +334,7 @@ TEST_P(EndingSignal, EndsTheRunWithTheTerminalAsFound)
 		session.type(GetParam().keys);
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), GetParam().sig));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,18 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
 	Ending{"prof", SIGPROF}, Ending{"io", SIGIO}, Ending{"pwr", SIGPWR},
 	Ending{"stkflt", SIGSTKFLT}, Ending{"rtmin", SIGRTMIN},
 	Ending{"rtmin_plus_1", SIGRTMIN + 1}, Ending{"rtmax", SIGRTMAX}),
-    testing::PrintToStringParamName());
+    RowName());
 
 struct Harmless {
 	const char *name;
 	int sig;
 	bool ignored = false; // by the caller, as nohup ignores SIGHUP
 };
-
-std::ostream &operator<<(std::ostream &os, const Harmless &harmless)
-{
-	return os << harmless.name;
-}
 
 class HarmlessSignal : public testing::TestWithParam<Harmless> {};
 
@@ -407,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Harmless{"hup_ignored", SIGHUP, true},
                     Harmless{"int_ignored", SIGINT, true},
                     Harmless{"term_ignored", SIGTERM, true}),
-    testing::PrintToStringParamName());
+    RowName());
 
 class StopSignal : public testing::TestWithParam<Ending> {};
 
@@ -423,7 +402,7 @@ TEST_P(StopSignal, StopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 	else
 		session.type(GetParam().keys);
 	ASSERT_TRUE(stopped_by(session.next_event(), GetParam().sig));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
@@ -434,7 +413,7 @@ TEST_P(StopSignal, StopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(),
 	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, StopSignal,
@@ -442,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Hold, StopSignal,
                                          Ending{"tstp", SIGTSTP},
                                          Ending{"ttin", SIGTTIN},
                                          Ending{"ttou", SIGTTOU}),
-                         testing::PrintToStringParamName());
+                         RowName());
 
 // What the user sets while the run is stopped is what it gives back.
 TEST(Hold, GivesBackWhatTheShellSetWhileItWasStopped)
@@ -490,7 +469,7 @@ TEST_P(StoppedFromOutside, TakesTheTerminalAgainWhenContinued)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(),
 	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
@@ -503,11 +482,6 @@ struct Change {
 	const char *name;
 	void (*make)(struct termios &);
 };
-
-std::ostream &operator<<(std::ostream &os, const Change &change)
-{
-	return os << change.name;
-}
 
 class ChangedWhileStoppedFromOutside : public testing::TestWithParam<Change> {};
 
@@ -545,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Change{"input_flag", [](struct termios &t) { t.c_iflag ^= IXANY; }},
 	Change{"local_flag", [](struct termios &t) { t.c_lflag ^= ECHOK; }},
 	Change{"control_flag", [](struct termios &t) { t.c_cflag ^= HUPCL; }}),
-    testing::PrintToStringParamName());
+    RowName());
 
 // Continued in the background after SIGSTOP, while the shell has its own
 // mode on and input of its own waiting: the terminal is the shell's, so
@@ -584,7 +558,7 @@ TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
@@ -596,7 +570,7 @@ TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 	session.signal_job(SIGTERM);
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt)
 	    << "wrote to a terminal it no longer had";
 }
@@ -614,7 +588,7 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 	// At once, not after retrying the failed read.
 	ASSERT_TRUE(stopped_by(session.next_event(1s), SIGTTIN));
 	EXPECT_FALSE(session.next_event(300ms)) << "a second change of state";
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 	EXPECT_EQ(session.unread_input(), "x") << "took the shell's key";
 
 	session.fg();
@@ -623,7 +597,7 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 	EXPECT_FALSE(session.next_event(300ms)) << "did not hold again";
 	session.type("y");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 struct BackgroundStart {
@@ -631,11 +605,6 @@ struct BackgroundStart {
 	std::vector<int> ignored;
 	bool can_stop;
 };
-
-std::ostream &operator<<(std::ostream &os, const BackgroundStart &start)
-{
-	return os << start.name;
-}
 
 class StartedInTheBackground : public testing::TestWithParam<BackgroundStart> {
 };
@@ -653,11 +622,11 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	if (!GetParam().can_stop) {
 		EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 		EXPECT_EQ(session.screen(), answer_on_screen);
-		EXPECT_TRUE(settings_as_found(session));
+		EXPECT_TRUE(settings_are(session, session.initial_settings()));
 		return;
 	}
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 	EXPECT_FALSE(session.wait_for(prompt, 100ms)) << session.screen();
 	// A command line typed before the prompt, so not the key the hold
 	// waits for: it is dropped, and never runs. The terminal echoes it,
@@ -674,7 +643,7 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	EXPECT_EQ(session.screen(),
 	          answer_on_screen + "ls\r\n" + prompt + "\r\n");
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -683,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundStart{"sigttou_ignored", {SIGTTOU}, true},
                     BackgroundStart{"sigttin_ignored", {SIGTTIN}, false},
                     BackgroundStart{"both_ignored", {SIGTTIN, SIGTTOU}, false}),
-    testing::PrintToStringParamName());
+    RowName());
 
 // Started in the background while the shell's line editor had its own mode
 // on, then brought to the foreground by a shell that put its cooked mode
@@ -703,7 +672,7 @@ TEST(Hold, GivesBackTheSettingsFoundWhenItTookTheTerminal)
 	session.type("x");
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 class OutputStoppedBeforeThePrompt : public testing::TestWithParam<bool> {};
@@ -728,7 +697,7 @@ TEST_P(OutputStoppedBeforeThePrompt, GoesOn)
 	EXPECT_TRUE(session.wait_for(prompt)) << session.screen();
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, OutputStoppedBeforeThePrompt, testing::Bool(),
@@ -763,7 +732,7 @@ TEST(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
 
 	session.signal_job(SIGTERM);
 	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 // Lines a shell would run, were any of them left for it: `size` bytes or a
@@ -798,11 +767,6 @@ struct Paste {
 	std::chrono::milliseconds gap;
 	std::string text = paste_of_commands();
 };
-
-std::ostream &operator<<(std::ostream &os, const Paste &paste)
-{
-	return os << paste.name;
-}
 
 class Pasted : public testing::TestWithParam<Paste> {};
 
@@ -845,7 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
                           paste_of_commands("", 25 * 1024)},
                     // a key at a time, 20 ms apart, for a second
                     Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')}),
-    testing::PrintToStringParamName());
+    RowName());
 
 class SignalKeyInAPaste : public testing::TestWithParam<Ending> {};
 
@@ -860,14 +824,14 @@ TEST_P(SignalKeyInAPaste, EndsTheRunWithNoneOfThePasteLeft)
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), GetParam().sig));
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, SignalKeyInAPaste,
                          testing::Values(Ending{"ctrl_c", SIGINT, "\x03"},
                                          Ending{"ctrl_backslash", SIGQUIT,
                                                 "\x1c"}),
-                         testing::PrintToStringParamName());
+                         RowName());
 
 // The signal arrives while the hold waits between chunks, and still waits
 // for the rest of the paste.
@@ -884,7 +848,7 @@ TEST(Hold, CtrlCAloneBetweenAPastesChunksWaitsForTheRest)
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGINT));
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
@@ -896,7 +860,7 @@ TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 	session.fg();
 	ASSERT_TRUE(continued(session.next_event()));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -947,7 +911,7 @@ TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
 	    session, 10s, [](PtySession &s) { s.signal_job(SIGTERM); });
 
 	EXPECT_TRUE(killed_by(status, SIGTERM));
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 // Many descriptors inherited, so that any the run opened would be numbered
@@ -995,7 +959,7 @@ TEST(Hold, EndsAtOnceWhenThePromptCannotBeShown)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 1));
 	EXPECT_EQ(session.screen(),
 	          "solver: write error: Bad file descriptor\r\n");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 // Why there are no catalogues in the build tree, or nothing when there are.
@@ -1038,11 +1002,6 @@ struct Language {
 	std::string prompt;  // as the terminal receives it
 	bool latin1 = false; // needs the Latin-1 locale made for the test
 };
-
-std::ostream &operator<<(std::ostream &os, const Language &language)
-{
-	return os << language.name;
-}
 
 class PromptLanguage : public testing::TestWithParam<Language> {};
 
@@ -1120,7 +1079,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"LANG=de_DE.ISO-8859-1", "LANGUAGE=ru"},
                  prompt,
                  true}),
-    testing::PrintToStringParamName());
+    RowName());
 
 // Installed, then moved elsewhere (or unpacked from a tarball): the
 // catalogues are found beside the program, bin/solver to share/locale.
@@ -1183,7 +1142,7 @@ TEST(Hold, DoesNotHoldWhenStdoutIsAFile)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(), "");
 	EXPECT_EQ(out.contents(), answer);
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 TEST(Hold, DoesNotHoldWhenStdoutIsAPipe)
@@ -1196,7 +1155,7 @@ TEST(Hold, DoesNotHoldWhenStdoutIsAPipe)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 	EXPECT_EQ(session.screen(), "");
 	EXPECT_EQ(out.contents(), answer);
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 // Standard input from elsewhere means nobody will press a key, even with
@@ -1270,7 +1229,7 @@ TEST_P(OnAnotherTerminal, DoesNotHold)
 	EXPECT_EQ(stdout_elsewhere ? on_other : session.screen(),
 	          answer_on_screen);
 	EXPECT_EQ(stdout_elsewhere ? session.screen() : on_other, "");
-	EXPECT_TRUE(settings_as_found(session));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, OnAnotherTerminal, testing::Bool(),

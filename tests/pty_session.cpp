@@ -203,8 +203,9 @@ PtySession::~PtySession()
 // Kills whatever still runs, so that no test leaves a process behind.
 void PtySession::end()
 {
-	if (!ended_ && job_ > 0)
-		kill(job_, SIGKILL);
+	// The job is a process group, a pipeline's every process in it.
+	if (job_ > 0)
+		kill(-job_, SIGKILL);
 	if (leader_ > 0) {
 		kill(leader_, SIGKILL);
 		while (waitpid(leader_, nullptr, 0) == -1 && errno == EINTR)
@@ -355,20 +356,8 @@ struct termios PtySession::settings() const
 bool PtySession::wait_for_settings(const struct termios &expected,
                                    std::chrono::milliseconds limit) const
 {
-	return await_settings(true, expected, limit);
-}
-
-bool PtySession::wait_for_other_settings(const struct termios &than,
-                                         std::chrono::milliseconds limit) const
-{
-	return await_settings(false, than, limit);
-}
-
-bool PtySession::await_settings(bool same, const struct termios &as,
-                                std::chrono::milliseconds limit) const
-{
 	auto deadline = Clock::now() + limit;
-	while (same_settings(settings(), as) != same) {
+	while (!same_settings(settings(), expected)) {
 		if (time_left(deadline).count() <= 0)
 			return false;
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -80,13 +80,9 @@ public:
 
 	struct termios settings() const; // the terminal's, now
 	const struct termios &initial_settings() const { return initial_; }
-	// Waits until the terminal has these settings, or other settings than
-	// these; says whether it did.
+	// Waits until the terminal has these settings; says whether it did.
 	bool wait_for_settings(
 	    const struct termios &expected,
-	    std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-	bool wait_for_other_settings(
-	    const struct termios &than,
 	    std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 	// Reads and returns what was typed and nobody read, which is gone
 	// after: the last look a test takes at the terminal's input.
@@ -95,8 +91,6 @@ public:
 private:
 	void drain();
 	void end();
-	bool await_settings(bool same, const struct termios &as,
-	                    std::chrono::milliseconds limit) const;
 	void tell_leader(char command);
 
 	int master_ = -1;

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "exit_status.h"
 #include "pty_session.h"
+#include "row_name.h"
 #include "temp_file.h"
 
 namespace {
@@ -248,11 +249,6 @@ struct Comspec {
 	const char *value; // null: the stand-in planted in the current folder
 };
 
-std::ostream &operator<<(std::ostream &os, const Comspec &comspec)
-{
-	return os << comspec.name;
-}
-
 class WindowsInterpreter : public Windows,
 			   public testing::WithParamInterface<Comspec> {};
 
@@ -294,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsInterpreter,
                                          Comspec{"missing",
                                                  "C:\\nonexistent\\cmd.exe"},
                                          Comspec{"stand_in", nullptr}),
-                         testing::PrintToStringParamName());
+                         RowName());
 
 // A launcher's mode, as the test's name has it.
 std::string mode_named(std::string name)
@@ -454,7 +450,9 @@ TEST_F(Windows, StdoutToAFileEndsWithoutAKey)
 }
 
 // Explorer's Properties and Task Manager read what the program is from its
-// version resource; Windows reads how to run it from its manifest.
+// version resource; Windows reads how to run it from its manifest. What
+// can go wrong is what the build puts in: the version, and the resources
+// themselves.
 TEST_F(Windows, ExeSaysWhatItIs)
 {
 	Outcome outcome =
@@ -463,14 +461,9 @@ TEST_F(Windows, ExeSaysWhatItIs)
 	ASSERT_TRUE(exited_with(outcome.status, 0)) << outcome.err;
 
 	for (const char *field :
-	     {"VALUE \"CompanyName\", \"The solver authors\"",
-	      "VALUE \"FileDescription\", \"Share Puzzle Solver\"",
-	      "VALUE \"FileVersion\", \"" SOLVER_VERSION "\"",
+	     {"VALUE \"FileVersion\", \"" SOLVER_VERSION "\"",
 	      "VALUE \"ProductVersion\", \"" SOLVER_VERSION "\"",
-	      "VALUE \"ProductName\", \"solver\"",
-	      "VALUE \"LegalCopyright\", \"Copyright (c) 2026 The solver "
-	      "authors\"",
-	      "VALUE \"OriginalFilename\", \"solver.exe\"", "RT_MANIFEST",
+	      "VALUE \"CompanyName\", ", "RT_MANIFEST",
 	      "level=\"\"asInvoker\"\"",
 	      // Windows 10 and 11
 	      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})

@@ -167,52 +167,57 @@ static int await_create_process(HANDLE process, HANDLE thread)
 	}
 }
 
-static const wchar_t *const modes[] = {
-    L"hidden",          L"nul-input",
-    L"output-as-input", L"new-hidden",
-    L"new-shown",       L"new-default",
-    L"shared-hidden",   L"kill-at-hold",
-    L"kill-at-create",  L"kill-at-create-new"};
-enum {
-	hidden,
-	nul_input,
-	output_as_input,
-	new_hidden,
-	new_shown,
-	new_default,
-	shared_hidden,
-	kill_at_hold,
-	kill_at_create,
-	kill_at_create_new,
-	mode_count
+enum input { console_input, nul_input, output_as_input };
+enum ending { at_exit, kill_at_hold, kill_at_create };
+
+/* The ways the program is started: its creation flags beside
+ * CREATE_SUSPENDED, the window state asked for (-1: none), its standard
+ * input, and how the launcher ends it. */
+static const struct mode {
+	const wchar_t *name;
+	DWORD flags;
+	int show;
+	enum input input;
+	enum ending ending;
+} modes[] = {
+    {L"hidden", CREATE_NO_WINDOW, -1, console_input, at_exit},
+    {L"nul-input", 0, -1, nul_input, at_exit},
+    {L"output-as-input", 0, -1, output_as_input, at_exit},
+    {L"new-hidden", CREATE_NEW_CONSOLE, SW_HIDE, console_input, at_exit},
+    {L"new-shown", CREATE_NEW_CONSOLE, SW_SHOWNORMAL, console_input, at_exit},
+    {L"new-default", CREATE_NEW_CONSOLE, -1, console_input, at_exit},
+    {L"shared-hidden", 0, SW_HIDE, console_input, at_exit},
+    {L"kill-at-hold", 0, -1, console_input, kill_at_hold},
+    {L"kill-at-create", DEBUG_ONLY_THIS_PROCESS, -1, console_input,
+     kill_at_create},
+    {L"kill-at-create-new", CREATE_NEW_CONSOLE | DEBUG_ONLY_THIS_PROCESS, -1,
+     console_input, kill_at_create},
 };
 
 int wmain(int argc, wchar_t **argv)
 {
-	int mode = -1;
-	for (int i = 0; argc >= 3 && i < mode_count; i++)
-		if (wcscmp(argv[1], modes[i]) == 0)
-			mode = i;
-	if (mode == -1 || argc > 4) {
-		fputs("usage: launch hidden|nul-input|output-as-input|"
-		      "new-hidden|new-shown|new-default|shared-hidden|"
-		      "kill-at-hold|kill-at-create|kill-at-create-new "
-		      "PROGRAM [SECONDS]\n",
+	const struct mode *mode = NULL;
+	for (size_t i = 0; argc >= 3 && i < sizeof modes / sizeof *modes; i++)
+		if (wcscmp(argv[1], modes[i].name) == 0)
+			mode = &modes[i];
+	if (mode == NULL || argc > 4) {
+		fputs("usage: launch MODE PROGRAM [SECONDS], MODE one of:",
 		      stderr);
+		for (size_t i = 0; i < sizeof modes / sizeof *modes; i++)
+			fprintf(stderr, " %ls", modes[i].name);
+		fputs("\n", stderr);
 		return 2;
 	}
 	DWORD limit =
 	    argc == 4 ? (DWORD)wcstoul(argv[3], NULL, 10) * 1000 : 30000;
 	STARTUPINFOW startup = {0};
 	startup.cb = sizeof startup;
-	DWORD flags = CREATE_SUSPENDED;
+	DWORD flags = CREATE_SUSPENDED | mode->flags;
 	BOOL inherit = FALSE;
-	if (mode == hidden)
-		flags |= CREATE_NO_WINDOW;
-	if (mode == nul_input || mode == output_as_input) {
+	if (mode->input != console_input) {
 		startup.dwFlags = STARTF_USESTDHANDLES;
 		startup.hStdInput =
-		    mode == nul_input
+		    mode->input == nul_input
 			? CreateFileW(L"NUL", GENERIC_READ,
 		                      FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
 		                      OPEN_EXISTING, 0, NULL)
@@ -223,17 +228,11 @@ int wmain(int argc, wchar_t **argv)
 		startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
 		inherit = TRUE;
 	}
-	if (mode == new_hidden || mode == new_shown || mode == new_default ||
-	    mode == kill_at_create_new)
-		flags |= CREATE_NEW_CONSOLE;
-	int debugged = mode == kill_at_create || mode == kill_at_create_new;
-	if (debugged)
-		flags |= DEBUG_ONLY_THIS_PROCESS;
-	if (mode == new_hidden || mode == new_shown || mode == shared_hidden) {
+	if (mode->show != -1) {
 		startup.dwFlags |= STARTF_USESHOWWINDOW;
-		startup.wShowWindow =
-		    mode == new_shown ? SW_SHOWNORMAL : SW_HIDE;
+		startup.wShowWindow = (WORD)mode->show;
 	}
+	int debugged = mode->ending == kill_at_create;
 	HANDLE job = CreateJobObjectW(NULL, NULL);
 	PROCESS_INFORMATION child;
 	if (job == NULL ||
@@ -246,7 +245,7 @@ int wmain(int argc, wchar_t **argv)
 		return 2;
 	}
 	DWORD code = 124;
-	if (debugged || mode == kill_at_hold) {
+	if (mode->ending != at_exit) {
 		if (debugged
 		        ? !await_create_process(child.hProcess, child.hThread)
 		        : !await_on_console(L"Press any key", limit)) {
