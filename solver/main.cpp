@@ -13,6 +13,7 @@
 
 int main()
 {
+	errno = 0;
 	// T = 2T/10 + nT/7 + 303, times 35, is T(28 - 5n) = 10605.
 	for (int32_t n = 1; n < 6; n++) {
 		int32_t d = 28 - 5 * n;
@@ -25,11 +26,16 @@ int main()
 	}
 
 	// Flush before the hold, so that the whole answer is out before the
-	// prompt, and so that a lost answer is not passed off as success.
+	// prompt, and so that a lost answer is not passed off as success. A
+	// write that failed set errno, cleared before the first; where none
+	// did, there is no reason to give.
 	int status = EXIT_SUCCESS;
 	if (fflush(stdout) == EOF || ferror(stdout) != 0) {
-		(void)fprintf(stderr, "solver: write error: %s\n",
-		              strerror(errno));
+		if (errno != 0)
+			(void)fprintf(stderr, "solver: write error: %s\n",
+			              strerror(errno));
+		else
+			(void)fputs("solver: write error\n", stderr);
 		status = EXIT_FAILURE;
 	}
 

@@ -85,7 +85,8 @@ bool stdout_open_when_closed()
 }
 
 // An answer that could not be written is a failure, said once on standard
-// error with the system's reason, never a silent success.
+// error with the system's reason where it is known, never a silent
+// success.
 TEST_P(LostAnswers, FailWithOneLineOnStderr)
 {
 	if (GetParam().output == Output::closed && stdout_open_when_closed())
@@ -106,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
     Solver, LostAnswers,
     testing::Values(LostAnswer{"full_disk", Output::dev_full, ENOSPC},
                     LostAnswer{"closed_stdout", Output::closed, EBADF},
-                    LostAnswer{"reader_gone", Output::reader_gone, EPIPE}),
+                    LostAnswer{"reader_gone", Output::reader_gone, EPIPE},
+                    // Line by line, each write as it came: the one that
+                    // failed is long past when the flush, with nothing
+                    // left to write, finds the error.
+                    LostAnswer{"terminal_gone", Output::hung_up_terminal, EIO}),
     RowName());
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "child_process.h"
 #include "harness.h"
+#include "pty_session.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,16 +13,34 @@
 
 namespace {
 
+// A pseudo-terminal's two sides, closed with it.
+struct Terminal {
+	int master = -1;
+	int slave = -1;
+	Terminal() = default;
+	~Terminal()
+	{
+		if (master != -1)
+			close(master);
+		if (slave != -1)
+			close(slave);
+	}
+	Terminal(const Terminal &) = delete;
+	Terminal &operator=(const Terminal &) = delete;
+};
+
 struct Pipe {
 	int read = -1;
 	int write = -1;
 	Pipe()
 	{
 		int fds[2];
-		if (pipe2(fds, O_CLOEXEC) == -1)
-			fail("pipe2");
+		if (pipe(fds) == -1)
+			fail("pipe");
 		read = fds[0];
 		write = fds[1];
+		fcntl(read, F_SETFD, FD_CLOEXEC);
+		fcntl(write, F_SETFD, FD_CLOEXEC);
 	}
 	~Pipe()
 	{
@@ -110,6 +129,7 @@ std::optional<int> reap(pid_t pid, Clock::time_point deadline)
 Outcome run(const Launch &launch)
 {
 	Pipe in, out, err;
+	Terminal terminal;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 
@@ -135,6 +155,13 @@ Outcome run(const Launch &launch)
 	case Output::reader_gone:
 		out.close_read();
 		posix_spawn_file_actions_adddup2(&actions, out.write,
+		                                 STDOUT_FILENO);
+		break;
+	case Output::hung_up_terminal:
+		open_pseudo_terminal(terminal.master, terminal.slave);
+		close(terminal.master);
+		terminal.master = -1;
+		posix_spawn_file_actions_adddup2(&actions, terminal.slave,
 		                                 STDOUT_FILENO);
 		break;
 	}

@@ -20,6 +20,7 @@ enum class Output {
 	dev_full,
 	closed,
 	reader_gone, // a pipe whose reader has closed, with SIGPIPE ignored
+	hung_up_terminal, // a pseudo-terminal whose other side has closed
 };
 
 struct Launch {
