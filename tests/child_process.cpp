@@ -39,8 +39,8 @@ struct Pipe {
 			fail("pipe");
 		read = fds[0];
 		write = fds[1];
-		fcntl(read, F_SETFD, FD_CLOEXEC);
-		fcntl(write, F_SETFD, FD_CLOEXEC);
+		close_on_exec(read);
+		close_on_exec(write);
 	}
 	~Pipe()
 	{

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 
 // What the two halves of the test harness share: a failed system call
@@ -27,6 +28,14 @@ inline std::chrono::milliseconds time_left(Clock::time_point deadline)
 	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
 	    deadline - Clock::now());
 	return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+// The harness's descriptors are its own: none is left open in a program it
+// starts.
+inline void close_on_exec(int fd)
+{
+	if (fcntl(fd, F_SETFD, FD_CLOEXEC) == -1)
+		fail("fcntl");
 }
 
 // Waits up to `limit` for `fd` to be readable; false when it is not.

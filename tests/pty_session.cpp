@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <thread>
 
@@ -150,8 +151,8 @@ PtySession::PtySession(const std::vector<std::string> &argv,
                        const Options &options)
 {
 	open_pseudo_terminal(master_, slave_);
-	fcntl(master_, F_SETFD, FD_CLOEXEC);
-	fcntl(slave_, F_SETFD, FD_CLOEXEC);
+	close_on_exec(master_);
+	close_on_exec(slave_);
 	if (tcgetattr(slave_, &initial_) == -1)
 		fail("tcgetattr");
 	if (options.start_mode != nullptr) {
@@ -162,12 +163,14 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 
 	int event_pipe[2];
 	int command_pair[2];
-	if (pipe2(event_pipe, O_CLOEXEC) == -1)
-		fail("pipe2");
-	events_ = event_pipe[0];
-	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command_pair) ==
-	    -1)
+	if (pipe(event_pipe) == -1)
+		fail("pipe");
+	if (socketpair(AF_UNIX, SOCK_STREAM, 0, command_pair) == -1)
 		fail("socketpair");
+	for (int fd :
+	     {event_pipe[0], event_pipe[1], command_pair[0], command_pair[1]})
+		close_on_exec(fd);
+	events_ = event_pipe[0];
 	commands_ = command_pair[0];
 
 	std::vector<char *> args = c_strings(argv);
