@@ -30,7 +30,7 @@ constexpr long long forever = -1;
 
 // Where the bytes read so far have got to within a sequence: the state,
 // named as in the DEC/ECMA-48 parser's published state diagram where it
-// has one (vt100.net's), with the strings' states as one.
+// has one, with the strings' states as one.
 enum class State {
 	ground,
 	escape,       // ESC: alone, the Escape key; or Alt and a key
