@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "exit_status.h"
+#include "musl.h"
 #include "row_name.h"
 
 namespace {
@@ -98,9 +99,12 @@ TEST_P(LostAnswers, FailWithOneLineOnStderr)
 	                       .argv = {SOLVER_PATH},
 	                       .output = GetParam().output});
 
+	// musl words EIO its own way.
+	std::string reason = GetParam().reason == EIO && built_against_musl()
+	                         ? "I/O error"
+	                         : std::strerror(GetParam().reason);
 	EXPECT_TRUE(exited_with(outcome.status, 1));
-	EXPECT_EQ(outcome.err, std::string("solver: write error: ") +
-	                           std::strerror(GetParam().reason) + "\n");
+	EXPECT_EQ(outcome.err, "solver: write error: " + reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 
 #include "child_process.h"
 #include "exit_status.h"
+#include "musl.h"
 #include "pty_session.h"
 #include "row_name.h"
 #include "temp_file.h"
@@ -29,16 +28,6 @@ using namespace std::string_literals;
 const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
 const std::string answer = "5\n707,2525,303,3535\n";
 const std::string prompt = "Press any key to continue . . . ";
-
-// Whether the program is built against musl, whose gettext reads no
-// LANGUAGE, whose locales are all UTF-8, and whose SIGRTMIN is not
-// glibc's: its dynamic loader's name says so.
-bool built_against_musl()
-{
-	std::ifstream program(SOLVER_PATH, std::ios::binary);
-	std::string bytes{std::istreambuf_iterator<char>(program), {}};
-	return bytes.find("/ld-musl-") != std::string::npos;
-}
 
 // The environment that asks for `language` in UTF-8 without its locale
 // installed: glibc's gettext reads LANGUAGE in any locale but C, where
