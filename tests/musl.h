@@ -11,9 +11,12 @@
 // loader's name says so.
 inline bool built_against_musl()
 {
-	std::ifstream program(SOLVER_PATH, std::ios::binary);
-	std::string bytes{std::istreambuf_iterator<char>(program), {}};
-	return bytes.find("/ld-musl-") != std::string::npos;
+	static const bool musl = [] {
+		std::ifstream program(SOLVER_PATH, std::ios::binary);
+		std::string bytes{std::istreambuf_iterator<char>(program), {}};
+		return bytes.find("/ld-musl-") != std::string::npos;
+	}();
+	return musl;
 }
 
 #endif
