@@ -145,14 +145,14 @@ void open_pseudo_terminal(int &master, int &slave)
 	slave = open(name, O_RDWR | O_NOCTTY);
 	if (slave == -1)
 		fail(name);
+	close_on_exec(master);
+	close_on_exec(slave);
 }
 
 PtySession::PtySession(const std::vector<std::string> &argv,
                        const Options &options)
 {
 	open_pseudo_terminal(master_, slave_);
-	close_on_exec(master_);
-	close_on_exec(slave_);
 	if (tcgetattr(slave_, &initial_) == -1)
 		fail("tcgetattr");
 	if (options.start_mode != nullptr) {

@@ -107,7 +107,8 @@ private:
 
 bool same_settings(const struct termios &a, const struct termios &b);
 
-// A new pseudo-terminal, controlling no process yet, as POSIX makes one.
+// A new pseudo-terminal, controlling no process yet, as POSIX makes one;
+// neither side is left open in a program the harness starts.
 void open_pseudo_terminal(int &master, int &slave);
 
 #endif
