@@ -27,8 +27,8 @@ mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
     tests/windows/*.c bench/*.c)
 
-.PHONY: build configure run test windows test-windows sanitize bench lint \
-    po package clean help
+.PHONY: build configure run test windows test-windows sanitize \
+    sanitize-configure fuzz bench lint po package clean help
 
 build: configure
 	cmake --build "$(BUILD_DIR)" --parallel --config $(CONFIG)
@@ -47,6 +47,7 @@ help:
 	@echo 'make windows      cross-build solver.exe for 32-bit Windows'
 	@echo 'make test-windows run the tests of the .exe under Wine alone'
 	@echo 'make sanitize     every test again under ASan and UBSan'
+	@echo 'make fuzz         fuzz the key parser (FUZZ_SECONDS, default 600)'
 	@echo 'make lint         clang-format, cppcheck, clang-tidy, the manual'
 	@echo 'make bench        what a run costs, against a floor program'
 	@echo 'make po           the translations brought up to date'
@@ -68,14 +69,26 @@ bench: configure
 
 # Every test again, with the program and the tests built by clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize:
+sanitize: sanitize-configure
+	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
+	cd "$(SANITIZE_DIR)" && $(ctest)
+
+sanitize-configure:
 	cmake -S . -B "$(SANITIZE_DIR)" -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    "-DCMAKE_C_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_CXX_FLAGS=$(SANITIZERS) -fno-omit-frame-pointer" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" $(CMAKE_ARGS)
-	cmake --build "$(SANITIZE_DIR)" --parallel --config $(CONFIG)
-	cd "$(SANITIZE_DIR)" && $(ctest)
+
+# The key parser's fuzz target, in the sanitizers' build, for FUZZ_SECONDS
+# from a random seed, its corpus kept between runs; the crashing input, if
+# any, is written beside it.
+FUZZ_SECONDS ?= 600
+fuzz: sanitize-configure
+	cmake --build "$(SANITIZE_DIR)" --target key_parser_fuzz
+	mkdir -p "$(SANITIZE_DIR)/fuzz-corpus"
+	"$(SANITIZE_DIR)/tests/key_parser_fuzz" -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix="$(SANITIZE_DIR)/" "$(SANITIZE_DIR)/fuzz-corpus"
 
 po:
 	sh scripts/update-po.sh

@@ -7,8 +7,9 @@
 // mode, and reads it whole together with whatever came in the same burst,
 // so that nothing of a key or of a paste is left for the shell; bursts of
 // mouse reports and terminal replies alone are read and waited past. A
-// signal in `caught` cuts the wait for a burst short (none is waited on
-// once `interrupted` is set), and a burst begun once it has waited 3 s.
+// signal in `caught`, noted in `interrupted`, ends the wait once the
+// burst under way or just behind it has been read, 3 s at most after it
+// was noted.
 void read_key(const sigset_t &caught,
               const volatile std::sig_atomic_t &interrupted);
 
