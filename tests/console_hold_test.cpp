@@ -89,18 +89,21 @@ TEST(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
 	EXPECT_FALSE(session.next_event(300ms)) << "did not hold";
 }
 
+// How long the hold waits for more after a single key, for the rest of a
+// sequence, and for more of a paste once more than one key has come.
+constexpr auto key_wait = 50ms;
+constexpr auto rest_of_sequence_wait = 150ms;
+constexpr auto paste_wait = 300ms;
+
 // What is typed at the prompt, in parts `gap` apart, as a slow line or a
-// person delivers them.
+// person delivers them; the row tells something only when they came less
+// than `within` apart.
 struct Typed {
 	const char *name;
 	std::vector<std::string> parts;
 	std::chrono::milliseconds gap = 60ms;
+	std::chrono::milliseconds within = rest_of_sequence_wait;
 };
-
-// How long the hold waits for the rest of a sequence, and for more of a
-// paste once more than one key has come.
-constexpr auto rest_of_sequence_wait = 150ms;
-constexpr auto paste_wait = 300ms;
 
 // Types `parts` `gap` apart; returns the longest time there was between
 // two parts, which a loaded machine can stretch past `gap`.
@@ -144,7 +147,7 @@ TEST_P(AnyKey, ReleasesTheHoldOnceAndLeavesNoTrace)
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	auto longest = type_apart(session, GetParam().parts, GetParam().gap);
-	if (longest >= rest_of_sequence_wait)
+	if (longest >= GetParam().within)
 		GTEST_SKIP() << held_up(longest);
 
 	expect_released(session);
@@ -186,7 +189,25 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"x10_click_at_column_192_row_96_then_key", {"\x1b[M \xe0\x80x"}},
 	Typed{"focus_then_key", {"\x1b[Ix"}},
 	Typed{"osc_reply_then_key", {"\x1b]11;rgb:0000/0000/0000\ax"}},
-	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}}),
+	Typed{"dcs_reply_then_key", {"\x1bP1$r0m\x1b\\x"}},
+	Typed{"utf8_click_at_row_100_then_key", {"\x1b[M !\xc2\x84x"}},
+	Typed{"decimal_click_then_key", {"\x1b[32;10;5Mx"}},
+	Typed{"urxvt_click_at_column_225_then_key", {"\x1b[M \x01!x"}},
+	Typed{"click_cut_at_a_lead_then_click_then_key",
+              {"\x1b[M !\xc2\x1b[M\x80!!x"}},
+	// A byte that cannot continue a character ends it; ESC ends a
+        // string that it does not terminate; the Linux console's F1 is
+        // ESC [ [ A.
+	Typed{"latin1_e_acute_then_up_arrow_split", {"\xe9\x1b[", "A"}, 80ms},
+	Typed{"unterminated_osc_then_up_arrow", {"\x1b]11;x\x1b[A"}},
+	Typed{"linux_f1_split", {"\x1b[[", "A"}, 80ms},
+	// Keys faster than one in 50 ms are one burst.
+	Typed{"two_keys_30ms_apart", {"x", "y"}, 30ms, key_wait},
+	// After a click, the Escape key alone, in a burst of its own.
+	Typed{"click_then_escape_300ms_later",
+              {"\x1b[M \x01!", "\x1b"},
+              300ms,
+              10s}),
     RowName());
 
 class KeyThenTheShells : public testing::TestWithParam<Typed> {};
@@ -214,7 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Typed{"f5", {"\x1b[15~", "ls"}, 120ms},
                     Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
                     Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
-                    Typed{"latin1_pound", {"\xa3", "ls"}, 120ms}),
+                    Typed{"latin1_pound", {"\xa3", "ls"}, 120ms},
+                    // Each wait's length, with a margin: a key's, the
+                    // rest of a sequence's, and a paste's.
+                    Typed{"letter_then_80ms", {"x", "ls"}, 80ms},
+                    Typed{"escape_then_250ms", {"\x1b", "ls"}, 250ms},
+                    Typed{"two_keys_then_450ms", {"ab", "ls"}, 450ms}),
     RowName());
 
 class NotAKey : public testing::TestWithParam<Typed> {};
@@ -228,7 +254,7 @@ TEST_P(NotAKey, IsReadAndTheHoldGoesOn)
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	auto longest = type_apart(session, GetParam().parts, GetParam().gap);
-	if (longest >= rest_of_sequence_wait)
+	if (longest >= GetParam().within)
 		GTEST_SKIP() << held_up(longest);
 	EXPECT_FALSE(session.next_event(500ms)) << "ended the hold";
 
@@ -296,7 +322,22 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"osc_cut_short", {"\x1b]11;rgb:0000"}},
 	Typed{"dcs_split", {"\x1bP1$r0m", "\x1b\\"}},
 	Typed{"apc_reply", {"\x1b_Gi=1;OK\x1b\\"}},
-	Typed{"sos_string", {"\x1bXtext\x1b\\"}}),
+	Typed{"sos_string", {"\x1bXtext\x1b\\"}},
+	Typed{"pm_string", {"\x1b^text\x1b\\"}},
+	Typed{"attributes_cut_short", {"\x1b[?64;1"}},
+	// urxvt's plain form past column or row 223 wraps to 01-1F.
+	Typed{"urxvt_click_at_column_225",
+              {"\x1b[M \x01!", "\x1b[M#\x01!"},
+              100ms},
+	Typed{"urxvt_click_at_column_240",
+              {"\x1b[M \x10!", "\x1b[M#\x10!"},
+              100ms},
+	Typed{"urxvt_click_at_column_255",
+              {"\x1b[M \x1f!", "\x1b[M#\x1f!"},
+              100ms},
+	Typed{
+	    "urxvt_click_at_row_230", {"\x1b[M !\x06", "\x1b[M#!\x06"}, 100ms},
+	Typed{"urxvt_wheel_at_column_240", {"\x1b[M`\x10\x06"}}),
     RowName());
 
 struct Ending {
@@ -738,17 +779,25 @@ std::string paste_of_commands(const std::string &inside = "",
 	return paste;
 }
 
-// Types `text` `chunk` bytes at a time, `gap` apart, as type_apart.
-std::chrono::milliseconds type_in_chunks(PtySession &session,
-                                         const std::string &text,
-                                         std::size_t chunk,
-                                         std::chrono::milliseconds gap)
+// `text` in parts of `size` bytes.
+std::vector<std::string> chunks_of(const std::string &text, std::size_t size)
 {
 	std::vector<std::string> chunks;
-	for (std::size_t at = 0; at < text.size(); at += chunk)
-		chunks.push_back(text.substr(at, chunk));
-	return type_apart(session, chunks, gap);
+	for (std::size_t at = 0; at < text.size(); at += size)
+		chunks.push_back(text.substr(at, size));
+	return chunks;
 }
+
+// Lines a shell would run, in scripts whose characters take two and three
+// bytes, with arrow keys in them, and as a bracketed paste whose 13-byte
+// chunks cut its end marker after ESC [ 2 0.
+const std::string chinese_lines =
+    "echo 中文粘贴测试 >> log\recho 第二行 >> log\r";
+const std::string russian_lines =
+    "echo Привет мир >> log\recho ещё строка >> log\r";
+const std::string lines_with_arrows =
+    "echo ab\x1b[D\x1b[Dc >> log\x1b[C\recho d\x1b[A\x1b[B >> log\r";
+const std::string bracketed_line = "\x1b[200~echo one >> log\r\x1b[201~";
 
 struct Paste {
 	const char *name;
@@ -767,8 +816,9 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	auto longest = type_in_chunks(session, GetParam().text,
-	                              GetParam().chunk, GetParam().gap);
+	auto longest =
+	    type_apart(session, chunks_of(GetParam().text, GetParam().chunk),
+	               GetParam().gap);
 	if (longest >= paste_wait)
 		GTEST_SKIP() << held_up(longest);
 
@@ -777,75 +827,136 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 
 INSTANTIATE_TEST_SUITE_P(
     Hold, Pasted,
-    testing::Values(Paste{"one_write", 64 * 1024, 0ms},
-                    Paste{"in_chunks", 512, 5ms},
-                    // 512 bytes each 80 ms, for two seconds
-                    Paste{"slow_link", 512, 80ms},
-                    // the longer quiet from the second key on
-                    Paste{"two_keys_then_more", 2, 150ms, "abcd"},
-                    Paste{"chunks_200ms_apart", 512, 200ms,
-                          paste_of_commands().substr(0, 2048)},
-                    Paste{"chunks_250ms_apart", 512, 250ms,
-                          paste_of_commands().substr(0, 4096)},
-                    // longer than a signal waits behind a burst, slowly,
-                    // and with the markers of a bracketed paste
-                    Paste{"for_4s_in_8_byte_chunks", 8, 80ms,
-                          paste_of_commands().substr(0, 400)},
-                    Paste{"bracketed_for_4s_in_8_byte_chunks", 8, 80ms,
-                          "\x1b[200~" + paste_of_commands().substr(0, 384) +
-                              "\x1b[201~"},
-                    Paste{"for_4s_in_512_byte_chunks", 512, 80ms,
-                          paste_of_commands("", 25 * 1024)},
-                    // a key at a time, 20 ms apart, for a second
-                    Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')}),
+    testing::Values(
+	Paste{"one_write", 64 * 1024, 0ms}, Paste{"in_chunks", 512, 5ms},
+	// 512 bytes each 80 ms, for two seconds
+	Paste{"slow_link", 512, 80ms},
+	// the longer quiet from the second key on
+	Paste{"two_keys_then_more", 2, 150ms, "abcd"},
+	Paste{"chunks_200ms_apart", 512, 200ms,
+              paste_of_commands().substr(0, 2048)},
+	Paste{"chunks_250ms_apart", 512, 250ms,
+              paste_of_commands().substr(0, 4096)},
+	// longer than a signal waits behind a burst, slowly,
+        // and with the markers of a bracketed paste
+	Paste{"for_4s_in_8_byte_chunks", 8, 80ms,
+              paste_of_commands().substr(0, 400)},
+	Paste{"bracketed_for_4s_in_8_byte_chunks", 8, 80ms,
+              "\x1b[200~" + paste_of_commands().substr(0, 384) + "\x1b[201~"},
+	Paste{"for_4s_in_512_byte_chunks", 512, 80ms,
+              paste_of_commands("", 25 * 1024)},
+	// a key at a time, 20 ms apart, for a second
+	Paste{"typed_steadily", 1, 20ms, std::string(50, 'a')},
+	// cut inside characters, sequences and the end marker,
+        // slowly
+	Paste{"chinese_in_8_byte_chunks_200ms_apart", 8, 200ms, chinese_lines},
+	Paste{"russian_in_7_byte_chunks_200ms_apart", 7, 200ms, russian_lines},
+	Paste{"arrows_in_5_byte_chunks_200ms_apart", 5, 200ms,
+              lines_with_arrows},
+	Paste{"bracketed_cut_in_its_end_marker_200ms_apart", 13, 200ms,
+              bracketed_line},
+	Paste{"chinese_in_8_byte_chunks_280ms_apart", 8, 280ms, chinese_lines},
+	Paste{"russian_in_7_byte_chunks_280ms_apart", 7, 280ms, russian_lines},
+	Paste{"arrows_in_5_byte_chunks_280ms_apart", 5, 280ms,
+              lines_with_arrows},
+	Paste{"bracketed_cut_in_its_end_marker_280ms_apart", 13, 280ms,
+              bracketed_line}),
     RowName());
 
-class SignalKeyInAPaste : public testing::TestWithParam<Ending> {};
+// A signal key typed with a paste, and the parts of the paste `gap` apart;
+// the row tells something only when they came less than `within` apart.
+struct SignalInAPaste {
+	const char *name;
+	int sig;
+	std::vector<std::string> parts;
+	std::chrono::milliseconds gap;
+	std::chrono::milliseconds within = paste_wait;
+};
 
-// A signal key inside a paste ends the run only once the whole paste has
-// been read, so that none of the lines after it run in the shell.
+// A paste's first `count` parts of 512 bytes, with the signal key `key`, if
+// any, typed at the start of part `at`.
+std::vector<std::string>
+paste_parts(std::size_t count, const std::string &key = "", std::size_t at = 1)
+{
+	std::vector<std::string> parts =
+	    chunks_of(paste_of_commands("", count * 512), 512);
+	parts.resize(count);
+	if (!key.empty())
+		parts[at].insert(0, key);
+	return parts;
+}
+
+class SignalKeyInAPaste : public testing::TestWithParam<SignalInAPaste> {};
+
+// A signal key in a paste ends the run only once the whole paste has been
+// read, however the key and the paste's chunks come, so that none of the
+// lines after it run in the shell. The driver drops what was typed before
+// the key, and the signal may come while the hold waits for a first byte.
 TEST_P(SignalKeyInAPaste, EndsTheRunWithNoneOfThePasteLeft)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_in_chunks(session, paste_of_commands(GetParam().keys), 512, 5ms);
+	auto longest = type_apart(session, GetParam().parts, GetParam().gap);
+	if (longest >= GetParam().within)
+		GTEST_SKIP() << held_up(longest);
 
 	EXPECT_TRUE(killed_by(session.wait_for_end(), GetParam().sig));
 	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hold, SignalKeyInAPaste,
-                         testing::Values(Ending{"ctrl_c", SIGINT, "\x03"},
-                                         Ending{"ctrl_backslash", SIGQUIT,
-                                                "\x1c"}),
-                         RowName());
+const std::vector<std::string> then_two_commands = {"echo two\r",
+                                                    "echo three\r"};
+const std::vector<std::string> three_parts = paste_parts(3);
 
-// The signal arrives while the hold waits between chunks, and still waits
-// for the rest of the paste.
-TEST(Hold, CtrlCAloneBetweenAPastesChunksWaitsForTheRest)
+std::vector<std::string> after(const std::string &first,
+                               std::vector<std::string> rest)
 {
-	PtySession session({SOLVER_PATH});
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	std::string paste = paste_of_commands().substr(0, 1536);
-
-	type_apart(session,
-	           {paste.substr(0, 512), "\x03", paste.substr(512, 512),
-	            paste.substr(1024)},
-	           80ms);
-
-	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGINT));
-	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	rest.insert(rest.begin(), first);
+	return rest;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, SignalKeyInAPaste,
+    testing::Values(
+	SignalInAPaste{"ctrl_c", SIGINT,
+                       chunks_of(paste_of_commands("\x03"), 512), 5ms},
+	SignalInAPaste{"ctrl_backslash", SIGQUIT,
+                       chunks_of(paste_of_commands("\x1c"), 512), 5ms},
+	// The key alone, while the hold waits between chunks.
+	SignalInAPaste{"ctrl_c_alone_between_chunks",
+                       SIGINT,
+                       {three_parts[0], "\x03", three_parts[1], three_parts[2]},
+                       80ms},
+	// A second one is only noted, as the first was.
+	SignalInAPaste{
+	    "two_ctrl_c_in_a_slow_paste",
+	    SIGINT,
+	    {three_parts[0], "\x03", three_parts[1], "\x03", three_parts[2]},
+	    80ms},
+	// The key ends a chunk, or comes alone, before the rest of the burst.
+	SignalInAPaste{"ctrl_c_ending_a_chunk", SIGINT,
+                       after("echo one\r\x03", then_two_commands), 30ms,
+                       key_wait},
+	SignalInAPaste{"ctrl_backslash_ending_a_chunk", SIGQUIT,
+                       after("echo one\r\x1c", then_two_commands), 30ms,
+                       key_wait},
+	SignalInAPaste{"ctrl_c_alone_then_more", SIGINT,
+                       after("\x03", then_two_commands), 30ms, key_wait},
+	SignalInAPaste{"ctrl_backslash_alone_then_more", SIGQUIT,
+                       after("\x1c", then_two_commands), 30ms, key_wait},
+	// The signal waits for a paste that goes on for half its bound.
+	SignalInAPaste{"ctrl_c_then_1500ms_of_paste", SIGINT,
+                       paste_parts(20, "\x03"), 80ms}),
+    RowName());
 
 TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	type_in_chunks(session, paste_of_commands("\x1a"), 512, 5ms);
+	type_apart(session, chunks_of(paste_of_commands("\x1a"), 512), 5ms);
 
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
 	EXPECT_EQ(session.unread_input(), "");
@@ -889,17 +1000,67 @@ TEST(Hold, AKeyHeldDownEndsTheHoldOnceLetGo)
 	expect_released(session);
 }
 
-// A signal behind input that never stops still ends the run, a few
-// seconds later at most, with the terminal as found.
+// A signal behind input that never stops still ends the run, 3 s after it
+// came, with the terminal as found: here while the key is still held,
+// 1.5 s before it is let go.
 TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	std::optional<int> status = hold_down_a_key(
-	    session, 10s, [](PtySession &s) { s.signal_job(SIGTERM); });
+	    session, 5s, [](PtySession &s) { s.signal_job(SIGTERM); });
 
 	EXPECT_TRUE(killed_by(status, SIGTERM));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+// Why strace cannot fail a chosen call here, or nothing when it can.
+std::string strace_missing()
+{
+	Outcome traced = run({.program = "/usr/bin/strace",
+	                      .argv = {"strace", "-o", "/dev/null", "true"}});
+	if (!exited_with(traced.status, 0))
+		return "needs strace, able to trace (Debian: strace)";
+	return "";
+}
+
+// A read of the terminal that a signal interrupts, with the terminal still
+// the run's own, loses nothing: strace fails the second with EINTR, as a
+// Control-C or a stop in the middle of a paste would.
+TEST(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
+{
+	if (std::string missing = strace_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
+	PtySession session(
+	    {"/bin/sh", "-c",
+	     "exec /usr/bin/strace -o /dev/null -P \"$(tty)\" -e trace=read "
+	     "-e inject=read:error=EINTR:when=2 \"$0\"",
+	     SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	auto longest = type_apart(session, paste_parts(3), 80ms);
+	if (longest >= paste_wait)
+		GTEST_SKIP() << held_up(longest);
+
+	expect_released(session);
+}
+
+// Stopped from outside with the hold's mode on, a key typed meanwhile,
+// then a signal that ends the run: the key is not left for the shell.
+TEST(Hold, LeavesNoKeyTypedWhileStoppedWhenASignalEndsTheRun)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.signal_job(SIGSTOP);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+
+	session.type("x");
+	session.signal_job(SIGTERM);
+	session.signal_job(SIGCONT);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
+	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
