@@ -1046,6 +1046,33 @@ TEST(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
 	expect_released(session);
 }
 
+// A key typed after the burst has ended but before the terminal is given
+// back, as when a loaded machine holds the run up there, is still the
+// hold's: it is dropped, not left for the shell. strace holds up the end
+// of the wait that ends the key's burst, the third on the terminal.
+TEST(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
+{
+	if (std::string missing = strace_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
+	TempFile log;
+	PtySession session(
+	    {"/bin/sh", "-c",
+	     "exec /usr/bin/strace -o \"$1\" -P \"$(tty)\" -e trace=pselect6 "
+	     "-e inject=pselect6:delay_exit=300000:when=3 \"$0\"",
+	     SOLVER_PATH, log.path()});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	session.type("x");
+	std::this_thread::sleep_for(150ms);
+	session.type("y");
+
+	expect_released(session);
+	std::string traced = log.contents();
+	EXPECT_NE(traced.find("= 0 (Timeout) (DELAYED)"), std::string::npos)
+	    << "the wait held up was not the one that ended the burst:\n"
+	    << traced;
+}
+
 // Stopped from outside with the hold's mode on, a key typed meanwhile,
 // then a signal that ends the run: the key is not left for the shell.
 TEST(Hold, LeavesNoKeyTypedWhileStoppedWhenASignalEndsTheRun)
