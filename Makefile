@@ -100,7 +100,7 @@ lint: configure
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
 	clang-tidy --quiet -p "$(BUILD_DIR)" solver/main.cpp solver/prompt.cpp \
-	    solver/console_hold_posix.cpp solver/read_key.cpp
+	    solver/console_hold_posix.cpp solver/read_key.cpp solver/key_parser.cpp
 	@if [ -f "$(CROSS_DIR)/compile_commands.json" ]; then \
 	    echo clang-tidy solver/console_hold_windows.cpp; \
 	    clang-tidy --quiet -p "$(CROSS_DIR)" $(mingw_headers) \

@@ -987,9 +987,10 @@ std::optional<int> hold_down_a_key(PtySession &session,
 	return status;
 }
 
-// Its repeats are one burst, however long it is held: the hold ends once
-// the key is let go, and none of them is left for the shell.
-TEST(Hold, AKeyHeldDownEndsTheHoldOnceLetGo)
+// Keys that come faster than one in 50 ms, as a held key's repeats do once
+// its delay has passed, are one burst however long they go on: the hold
+// ends once they stop, and none of them is left for the shell.
+TEST(Hold, KeysFasterThanTheKeyGapAreOneBurstHoweverLong)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -1025,6 +1026,20 @@ std::string strace_missing()
 	return "";
 }
 
+// The program at the terminal under strace with `options`, `$1` standing
+// for `log`; -P names the terminal, so that only calls on it count.
+// LeakSanitizer cannot work under ptrace, so a sanitizers' build goes
+// without it.
+std::vector<std::string> under_strace(const std::string &options,
+                                      const std::string &log = "/dev/null")
+{
+	return {"/bin/sh", "-c",
+	        "exec /usr/bin/strace -o \"$1\" -E ASAN_OPTIONS=detect_leaks=0 "
+	        "-P \"$(tty)\" " +
+	            options + " \"$0\"",
+	        SOLVER_PATH, log};
+}
+
 // A read of the terminal that a signal interrupts, with the terminal still
 // the run's own, loses nothing: strace fails the second with EINTR, as a
 // Control-C or a stop in the middle of a paste would.
@@ -1033,10 +1048,7 @@ TEST(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
 	if (std::string missing = strace_missing(); !missing.empty())
 		GTEST_SKIP() << missing;
 	PtySession session(
-	    {"/bin/sh", "-c",
-	     "exec /usr/bin/strace -o /dev/null -P \"$(tty)\" -e trace=read "
-	     "-e inject=read:error=EINTR:when=2 \"$0\"",
-	     SOLVER_PATH});
+	    under_strace("-e trace=read -e inject=read:error=EINTR:when=2"));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	auto longest = type_apart(session, paste_parts(3), 80ms);
@@ -1055,11 +1067,9 @@ TEST(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
 	if (std::string missing = strace_missing(); !missing.empty())
 		GTEST_SKIP() << missing;
 	TempFile log;
-	PtySession session(
-	    {"/bin/sh", "-c",
-	     "exec /usr/bin/strace -o \"$1\" -P \"$(tty)\" -e trace=pselect6 "
-	     "-e inject=pselect6:delay_exit=300000:when=3 \"$0\"",
-	     SOLVER_PATH, log.path()});
+	PtySession session(under_strace(
+	    "-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
+	    log.path()));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	session.type("x");
