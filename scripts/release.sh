@@ -3,7 +3,8 @@
 # with its debug symbols, .buildinfo and .changes; the Windows zip; the
 # source tarball that other distributions build from; and SHA256SUMS.
 #
-# Everything is built from the files git tracks, and every time in it is
+# Everything is built from what is committed (HEAD), whatever the working
+# tree holds besides, and every time in it is
 # the changelog's (or SOURCE_DATE_EPOCH's), with no build path, so two
 # builds of one version are the same bytes from any checkout. The work
 # folder under /tmp has no space in its path: dpkg-buildflags leaves its
@@ -19,6 +20,9 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 	echo "release: needs a git checkout, for the files it tracks" >&2
 	exit 1
 fi
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+	echo "release: uncommitted changes are left out: it is made from HEAD" >&2
+fi
 
 version=$(dpkg-parsechangelog -SVersion)
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -STimestamp)}
@@ -28,9 +32,9 @@ work=$(mktemp -d /tmp/solver-release.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 set -x
 
-git ls-files -z >"$work/files"
+git ls-tree -r -z --name-only HEAD >"$work/files"
 mkdir "$work/solver"
-tar --null -T "$work/files" -cf - | tar -xf - -C "$work/solver"
+git archive --format=tar HEAD | tar -xf - -C "$work/solver"
 
 # The source: its files in name order under solver-VERSION/, owned by
 # root, at the changelog's time, with modes that no umask changed.
