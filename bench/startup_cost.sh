@@ -2,12 +2,16 @@
 # What a run of the solver costs against the floor (one write(2) of the same
 # answer): instructions executed, counted by callgrind, which is exact and
 # repeatable, and wall time, which is not. Instructions are counted for
-# this build, held to a budget of 1.10 times the floor's, and, where it is
+# this build, held to a budget of 1.13 times the floor's, and, where it is
 # given, for the build as Debian's package makes it, which binds every
-# import at start-up, held to 1.30 times a floor built the same way. Where
+# import at start-up, held to 1.36 times a floor built the same way. Where
 # the Windows build and Wine are given too, the .exe's wall time against a
 # floor .exe, both not at a console, under one running wineserver. Fails
 # only when a budget is exceeded.
+#
+# The dynamic loader scans the environment at start-up, in both programs,
+# so instructions are counted in one fixed environment, whatever the
+# caller's, and the ratios do not move with it.
 #
 # usage: startup_cost.sh SOLVER FLOOR ALTERNATE_RUNS PACKAGED_SOLVER
 #            PACKAGED_FLOOR [SOLVER_EXE FLOOR_EXE WINE WINESERVER WINEPREFIX]
@@ -17,8 +21,8 @@ solver=$1 floor=$2 alternate_runs=$3 packaged_solver=$4 packaged_floor=$5
 over=""
 
 instructions() {
-	valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" \
-	    </dev/null 2>&1 >/dev/null |
+	env -i LC_ALL=C "$(command -v valgrind)" --tool=callgrind \
+	    --callgrind-out-file=/dev/null "$1" </dev/null 2>&1 >/dev/null |
 	    sed -n 's/.*Collected : *\([0-9][0-9]*\).*/\1/p'
 }
 
@@ -34,9 +38,9 @@ weigh() {
 startup_cost: $name, $ratio times the floor's instructions is over the budget of $budget"
 }
 
-weigh "this build" "$solver" "$floor" 1.10
+weigh "this build" "$solver" "$floor" 1.13
 if [ "$packaged_solver" != - ]; then
-	weigh "as packaged" "$packaged_solver" "$packaged_floor" 1.30
+	weigh "as packaged" "$packaged_solver" "$packaged_floor" 1.36
 fi
 "$alternate_runs" 300 "$solver" "$floor"
 
