@@ -26,6 +26,10 @@ mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
 
 SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
     tests/windows/*.c bench/*.c)
+# The program's sources but Windows' own, which clang-tidy reads through
+# the cross build's compile database.
+POSIX_SOURCES = $(filter-out solver/console_hold_windows.cpp, \
+    $(wildcard solver/*.cpp))
 
 .PHONY: build configure run test windows test-windows sanitize \
     sanitize-configure fuzz bench lint po package clean help
@@ -99,8 +103,7 @@ lint: configure
 	clang-format --dry-run --Werror $(SOURCES)
 	cppcheck --enable=warning,style,performance,portability \
 	    --error-exitcode=1 --quiet solver/
-	clang-tidy --quiet -p "$(BUILD_DIR)" solver/main.cpp solver/prompt.cpp \
-	    solver/console_hold_posix.cpp solver/read_key.cpp solver/key_parser.cpp
+	clang-tidy --quiet -p "$(BUILD_DIR)" $(POSIX_SOURCES)
 	@if [ -f "$(CROSS_DIR)/compile_commands.json" ]; then \
 	    echo clang-tidy solver/console_hold_windows.cpp; \
 	    clang-tidy --quiet -p "$(CROSS_DIR)" $(mingw_headers) \
