@@ -16,6 +16,7 @@
 #include "console_hold.h"
 #include "prompt.h"
 #include "read_key.h"
+#include "same_settings.h"
 
 namespace {
 
@@ -141,15 +142,6 @@ bool own_terminal()
 		return false;
 	(void)raise(SIGTTIN);
 	return foreground();
-}
-
-bool same_settings(const struct termios &a, const struct termios &b)
-{
-	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-	       a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-	       std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-	       cfgetispeed(&a) == cfgetispeed(&b) &&
-	       cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 // Writes once: a write cut short by a caught signal is not tried again,

@@ -39,14 +39,6 @@ TEST_P(AnyInvocation, PrintsExactlyTheAnswerAndSucceeds)
 	EXPECT_EQ(outcome.err, "");
 }
 
-std::vector<std::string> many_args()
-{
-	std::vector<std::string> args = {SOLVER_PATH};
-	for (int i = 0; i < 1000; i++)
-		args.push_back(std::to_string(i));
-	return args;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Solver, AnyInvocation,
     testing::Values(
@@ -57,7 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
                    .argv = {SOLVER_PATH, "1", "6", "-5", "10605"}},
 	Invocation{.name = "odd_bytes",
                    .argv = {SOLVER_PATH, "", " ", "%d%n%s", "\xff\xfe"}},
-	Invocation{.name = "many_args", .argv = many_args()},
+	Invocation{.name = "many_args",
+                   .argv =
+                       [] {
+			       std::vector<std::string> args = {SOLVER_PATH};
+			       for (int i = 0; i < 1000; i++)
+				       args.push_back(std::to_string(i));
+			       return args;
+		       }()},
 	Invocation{.name = "no_argv0", .argv = {}},
 	Invocation{.name = "empty_environment",
                    .env = std::vector<std::string>{}},

@@ -221,25 +221,35 @@ void PtySession::end()
 		close(master_);
 }
 
-bool PtySession::wait_for(const std::string &text,
-                          std::chrono::milliseconds limit)
+std::string::size_type read_until(int fd, std::string &shown,
+                                  const std::string &text,
+                                  std::string::size_type from,
+                                  std::chrono::milliseconds limit)
 {
 	auto deadline = Clock::now() + limit;
 	for (;;) {
-		auto at = screen_.find(text, cursor_);
-		if (at != std::string::npos) {
-			cursor_ = at + text.size();
-			return true;
-		}
+		auto at = shown.find(text, from);
+		if (at != std::string::npos)
+			return at;
 		auto left = time_left(deadline);
-		if (left.count() <= 0 || !readable(master_, left))
-			return false;
+		if (left.count() <= 0 || !readable(fd, left))
+			return std::string::npos;
 		char buf[1024];
-		ssize_t got = read(master_, buf, sizeof buf);
+		ssize_t got = read(fd, buf, sizeof buf);
 		if (got <= 0)
-			return false;
-		screen_.append(buf, static_cast<std::size_t>(got));
+			return std::string::npos;
+		shown.append(buf, static_cast<std::size_t>(got));
 	}
+}
+
+bool PtySession::wait_for(const std::string &text,
+                          std::chrono::milliseconds limit)
+{
+	auto at = read_until(master_, screen_, text, cursor_, limit);
+	if (at == std::string::npos)
+		return false;
+	cursor_ = at + text.size();
+	return true;
 }
 
 void PtySession::drain()
@@ -404,13 +414,4 @@ std::string PtySession::unread_input()
 		throw std::runtime_error("the marker typed never arrived");
 	unread.erase(at);
 	return unread;
-}
-
-bool same_settings(const struct termios &a, const struct termios &b)
-{
-	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-	       a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-	       std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-	       cfgetispeed(&a) == cfgetispeed(&b) &&
-	       cfgetospeed(&a) == cfgetospeed(&b);
 }

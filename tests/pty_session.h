@@ -10,6 +10,7 @@
 #include <termios.h>
 
 #include "harness.h"
+#include "same_settings.h"
 
 // Runs a program on a new pseudo-terminal as an interactive shell runs a
 // job: a session leader owns the terminal and the job is a process group
@@ -105,7 +106,12 @@ private:
 	std::string::size_type cursor_ = 0;
 };
 
-bool same_settings(const struct termios &a, const struct termios &b);
+// Reads what `fd` shows into `shown` until `text` appears at or after
+// `from`, or `limit` passes; returns where it appears, or npos.
+std::string::size_type read_until(int fd, std::string &shown,
+                                  const std::string &text,
+                                  std::string::size_type from,
+                                  std::chrono::milliseconds limit);
 
 // A new pseudo-terminal, controlling no process yet, as POSIX makes one;
 // neither side is left open in a program the harness starts.

@@ -1,11 +1,13 @@
 #ifndef TEMP_FILE_H
 #define TEMP_FILE_H
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,8 +20,10 @@ public:
 		std::string pattern =
 		    testing::TempDir() + "solver-stdout-XXXXXX";
 		int fd = mkstemp(pattern.data());
-		if (fd != -1)
-			close(fd);
+		if (fd == -1)
+			throw std::system_error(errno, std::generic_category(),
+			                        pattern);
+		close(fd);
 		path_ = pattern;
 	}
 	~TempFile() { unlink(path_.c_str()); }

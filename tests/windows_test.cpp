@@ -196,28 +196,35 @@ TEST_F(Windows, ExeIsNearlyAsSmallAsAOneWriteProgram)
 	EXPECT_LE(10 * solver, 13 * floor) << "more than 1.3 times the floor";
 }
 
-// Not at a console, nobody is there to press a key: the answer alone, in
-// text mode, and no interpreter started.
-TEST_F(Windows, NoConsoleGivesTheAnswerAloneAndNoPause)
-{
-	for (std::vector<std::string> args :
-	     {std::vector<std::string>{}, {"--help", "/?", "5", "a b"}}) {
-		SCOPED_TRACE(testing::PrintToString(args));
-		args.insert(args.begin(), SOLVER_EXE);
-		Outcome outcome = run_under_wine(args);
+struct NoConsoleRun {
+	const char *name;
+	std::vector<std::string> args;
+	Input input;
+};
 
-		EXPECT_TRUE(exited_with(outcome.status, 0));
-		EXPECT_EQ(outcome.out, answer);
-	}
-}
+class NoConsole : public Windows,
+		  public testing::WithParamInterface<NoConsoleRun> {};
 
-TEST_F(Windows, IdlePipeOnStdinEndsAtOnce)
+// Not at a console, nobody is there to press a key, whatever the arguments
+// and even with an input that never ends: the answer alone, in text mode,
+// at once, and no interpreter started.
+TEST_P(NoConsole, GivesTheAnswerAloneAndNoPause)
 {
-	Outcome outcome = run_under_wine({SOLVER_EXE}, Input::idle_pipe);
+	std::vector<std::string> args = GetParam().args;
+	args.insert(args.begin(), SOLVER_EXE);
+	Outcome outcome = run_under_wine(args, GetParam().input);
 
 	EXPECT_TRUE(exited_with(outcome.status, 0));
 	EXPECT_EQ(outcome.out, answer);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NoConsole,
+    testing::Values(
+	NoConsoleRun{"no_args", {}, Input::dev_null},
+	NoConsoleRun{"any_args", {"--help", "/?", "5", "a b"}, Input::dev_null},
+	NoConsoleRun{"idle_pipe_on_stdin", {}, Input::idle_pipe}),
+    RowName());
 
 TEST_F(Windows, LostAnswerFailsWithOneLineOnStderr)
 {
@@ -304,15 +311,6 @@ std::string param_name(const testing::TestParamInfo<const char *> &info)
 	return info.param;
 }
 
-// How many processes a run's job ran, from its report; 0 where it has none.
-int count_in(const std::string &report)
-{
-	const std::string tag = "processes: ";
-	return report.rfind(tag, 0) == 0
-	           ? std::atoi(report.c_str() + tag.size())
-	           : 0;
-}
-
 class NobodyToAnswer : public Windows,
 		       public testing::WithParamInterface<const char *> {};
 
@@ -331,6 +329,13 @@ TEST_P(NobodyToAnswer, EndsByItselfAndStartsNothing)
 	(void)launched(mode, FLOOR_EXE);
 	Launched floor = launched(mode, FLOOR_EXE);
 	Launched solver = launched(mode, SOLVER_EXE);
+	// How many processes a run's job ran, from its report; 0 without one.
+	auto count_in = [](const std::string &report) {
+		const std::string tag = "processes: ";
+		return report.rfind(tag, 0) == 0
+		           ? std::atoi(report.c_str() + tag.size())
+		           : 0;
+	};
 
 	ASSERT_TRUE(exited_with(floor.status, 0)) << floor.report;
 	EXPECT_TRUE(exited_with(solver.status, 0)) << solver.report;
@@ -402,19 +407,37 @@ INSTANTIATE_TEST_SUITE_P(Windows, Killed,
                                          "kill_at_create_new"),
                          param_name);
 
-// Standard input at a console, but not from it: nobody will press a key.
-TEST_F(Windows, StdinNotTheConsoleEndsWithoutAKey)
+class PartlyAtAConsole : public Windows,
+			 public testing::WithParamInterface<bool> {};
+
+// At a console with standard input not from it, nobody will press a key;
+// with the answer going to a file, nobody reads it there. The run ends
+// without a key, and the answer is on the console or, alone, in the file.
+TEST_P(PartlyAtAConsole, EndsWithoutAKey)
 {
+	bool stdout_to_a_file = GetParam();
+	TempFile out;
 	PtySession::Options options = on_console();
-	options.stdin_path = "/dev/null";
+	(stdout_to_a_file ? options.stdout_path : options.stdin_path) =
+	    stdout_to_a_file ? out.path() : "/dev/null";
 	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
 
 	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
 	std::string text = visible_text(session.screen());
 	EXPECT_EQ(text.find(interpreter_prompt), std::string::npos) << text;
-	EXPECT_NE(text.find("5\n707,2525,303,3535\n"), std::string::npos)
-	    << text;
+	if (stdout_to_a_file)
+		EXPECT_EQ(out.contents(), answer);
+	else
+		EXPECT_NE(text.find("5\n707,2525,303,3535\n"),
+		          std::string::npos)
+		    << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, PartlyAtAConsole, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+				 return info.param ? "stdout_to_a_file"
+	                                           : "stdin_not_the_console";
+			 });
 
 // Standard output the console's input handle (`1>&0`): a console, but not
 // one the answer can be shown on, so the answer is lost and said to be,
@@ -432,21 +455,6 @@ TEST_F(Windows, StdoutOnConsoleInputFailsWithoutAHold)
 	EXPECT_NE(text.find("solver: write error: "), std::string::npos)
 	    << text;
 	EXPECT_EQ(text.find(interpreter_prompt), std::string::npos) << text;
-}
-
-// At a console with the answer going to a file, the run ends without a key
-// and the file holds the answer alone.
-TEST_F(Windows, StdoutToAFileEndsWithoutAKey)
-{
-	TempFile out;
-	PtySession::Options options = on_console();
-	options.stdout_path = out.path();
-	PtySession session({WINE_PROGRAM, SOLVER_EXE}, options);
-
-	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
-	EXPECT_EQ(visible_text(session.screen()).find(interpreter_prompt),
-	          std::string::npos);
-	EXPECT_EQ(out.contents(), answer);
 }
 
 // Explorer's Properties and Task Manager read what the program is from its

@@ -1,0 +1,339 @@
+// Job control and the terminal's settings: the hold gives back what it
+// found, undoes only what it set itself, and never touches a terminal that
+// another job has.
+
+#include "hold_test.h"
+#include "temp_file.h"
+#include <csignal>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// A shell's line editor reads keys one at a time and echoes them itself.
+void line_editor_mode(struct termios &mode)
+{
+	mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+}
+
+class StoppedFromOutside : public testing::TestWithParam<bool> {};
+
+// SIGSTOP cannot be caught, so the hold cannot give the terminal back
+// first; once continued it takes the terminal again in its own mode,
+// whether or not the shell put its own settings back meanwhile.
+TEST_P(StoppedFromOutside, TakesTheTerminalAgainWhenContinued)
+{
+	bool shell_restores_its_settings = GetParam();
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	session.signal_job(SIGSTOP);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+	session.take_terminal();
+	if (shell_restores_its_settings)
+		session.restore_settings();
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	// One key, no Enter, and no echo of it.
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(),
+	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+				 return info.param ? "shell_restores"
+	                                           : "shell_leaves_it";
+			 });
+
+struct Change {
+	const char *name;
+	bool by_ctrl_z; // else by SIGSTOP, which the hold cannot catch
+	void (*make)(struct termios &);
+};
+
+class ChangedWhileStopped : public testing::TestWithParam<Change> {};
+
+// What the shell or the user sets while the run is stopped is theirs, and
+// stays when the run ends: after Control-Z, on the settings it gave back;
+// after SIGSTOP, on the hold's own mode, which a shell that keeps no
+// settings for a stopped job (dash, busybox) leaves on the terminal, even
+// to one flag or one control character.
+TEST_P(ChangedWhileStopped, Stays)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	if (GetParam().by_ctrl_z) {
+		session.type("\x1a");
+		ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
+	} else {
+		session.signal_job(SIGSTOP);
+		ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+	}
+
+	session.take_terminal();
+	struct termios changed = session.settings();
+	GetParam().make(changed);
+	session.set_settings(changed);
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, ChangedWhileStopped,
+    testing::Values(Change{"flow_control_and_erase_after_ctrl_z", true,
+                           [](struct termios &t) {
+				   t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+				   t.c_cc[VERASE] = '\b';
+			   }},
+                    Change{"control_character", false,
+                           [](struct termios &t) { t.c_cc[VERASE] = '\b'; }},
+                    Change{"word_erase", false,
+                           [](struct termios &t) { t.c_cc[VWERASE] = '\b'; }},
+                    Change{"output_flag", false,
+                           [](struct termios &t) { t.c_oflag ^= ONLCR; }},
+                    Change{"input_flag", false,
+                           [](struct termios &t) { t.c_iflag ^= IXANY; }},
+                    Change{"local_flag", false,
+                           [](struct termios &t) { t.c_lflag ^= ECHOK; }},
+                    Change{"control_flag", false,
+                           [](struct termios &t) { t.c_cflag ^= HUPCL; }}),
+    RowName());
+
+// Continued in the background after SIGSTOP, while the shell has its own
+// mode on and input of its own waiting: the terminal is the shell's, so
+// nothing of it is changed, written or dropped, and the run stops again.
+// Then the shell puts back the settings the job had when it stopped (the
+// hold's own), as zsh does, and brings it to the foreground: what the hold
+// gives back after the key is still what it found at the start.
+TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.signal_job(SIGSTOP);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+	struct termios jobs_own = session.settings();
+
+	session.take_terminal();
+	struct termios shell_mode = session.initial_settings();
+	line_editor_mode(shell_mode);
+	session.set_settings(shell_mode);
+	session.type("ls");
+	session.bg();
+	// The shell may see it continued, or only stopped again.
+	std::optional<int> event = session.next_event();
+	if (continued(event))
+		event = session.next_event();
+	ASSERT_TRUE(stopped_by(event, SIGTTIN));
+
+	EXPECT_TRUE(settings_are(session, shell_mode));
+	EXPECT_EQ(session.unread_input(), "ls");
+	EXPECT_FALSE(session.wait_for("\n", 100ms));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt);
+
+	session.set_settings(jobs_own);
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	session.take_terminal();
+	session.signal_job(SIGTERM);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGTERM));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt)
+	    << "wrote to a terminal it no longer had";
+}
+
+// A key read from the background stops the run once, as it would stop any
+// reader of the terminal; the terminal is given back meanwhile, with the
+// key left for the job that has it, and the hold begins again after fg.
+TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	session.take_terminal();
+	session.type("x");
+	// At once, not after retrying the failed read.
+	ASSERT_TRUE(stopped_by(session.next_event(1s), SIGTTIN));
+	EXPECT_FALSE(session.next_event(300ms)) << "a second change of state";
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	EXPECT_EQ(session.unread_input(), "x") << "took the shell's key";
+
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	EXPECT_FALSE(session.next_event(300ms)) << "did not hold again";
+	session.type("y");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+struct BackgroundStart {
+	const char *name;
+	std::vector<int> ignored;
+	bool can_stop;
+};
+
+class StartedInTheBackground : public testing::TestWithParam<BackgroundStart> {
+};
+
+// Started with `&`, the run leaves the terminal alone: it stops before the
+// hold, as a reader of the terminal does, and holds after fg; when it
+// cannot stop, it ends without holding.
+TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
+{
+	PtySession::Options options;
+	options.background = true;
+	options.ignored = GetParam().ignored;
+	PtySession session({SOLVER_PATH}, options);
+
+	if (!GetParam().can_stop) {
+		EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+		EXPECT_EQ(session.screen(), answer_on_screen);
+		EXPECT_TRUE(settings_are(session, session.initial_settings()));
+		return;
+	}
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	EXPECT_FALSE(session.wait_for(prompt, 100ms)) << session.screen();
+	// A command line typed before the prompt, so not the key the hold
+	// waits for: it is dropped, and never runs. The terminal echoes it,
+	// as it does anything typed to a shell.
+	session.type("ls\r");
+	ASSERT_TRUE(session.wait_for("ls\r\n")) << session.screen();
+
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	EXPECT_FALSE(session.next_event(300ms)) << "released by an early key";
+	session.type("y");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(),
+	          answer_on_screen + "ls\r\n" + prompt + "\r\n");
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, StartedInTheBackground,
+    testing::Values(BackgroundStart{"plain", {}, true},
+                    BackgroundStart{"sigttou_ignored", {SIGTTOU}, true},
+                    BackgroundStart{"sigttin_ignored", {SIGTTIN}, false},
+                    BackgroundStart{"both_ignored", {SIGTTIN, SIGTTOU}, false}),
+    RowName());
+
+// Started in the background while the shell's line editor had its own mode
+// on, then brought to the foreground by a shell that put its cooked mode
+// back: that cooked mode is what the run gives back.
+TEST(Hold, GivesBackTheSettingsFoundWhenItTookTheTerminal)
+{
+	PtySession::Options options;
+	options.background = true;
+	options.start_mode = line_editor_mode;
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+
+	session.restore_settings();
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+class OutputStoppedBeforeThePrompt : public testing::TestWithParam<bool> {};
+
+// Output stopped while the run waits in the background, by Ctrl-S or by
+// another program's tcflow(TCOOFF): the hold starts it again, or its
+// prompt would never be shown.
+TEST_P(OutputStoppedBeforeThePrompt, GoesOn)
+{
+	bool by_another_program = GetParam();
+	PtySession::Options options;
+	options.background = true;
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+	if (by_another_program)
+		session.stop_output();
+	else
+		session.type("\x13");
+
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	EXPECT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hold, OutputStoppedBeforeThePrompt, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+				 return info.param ? "tcflow" : "ctrl_s";
+			 });
+
+// Output stopped by another program after the prompt holds up only the
+// line the hold ends with: the terminal's settings are back before it,
+// and the run ends once output goes on, or by a signal sooner.
+TEST(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	session.stop_output();
+	session.type("x");
+
+	EXPECT_TRUE(session.wait_for_settings(session.initial_settings()));
+	EXPECT_FALSE(session.next_event(100ms)) << "wrote to stopped output";
+	session.start_output();
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+}
+
+// A key typed after the burst has ended but before the terminal is given
+// back, as when a loaded machine holds the run up there, is still the
+// hold's: it is dropped, not left for the shell. strace holds up the end
+// of the wait that ends the key's burst, the third on the terminal.
+TEST(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
+{
+	if (std::string missing = strace_missing(); !missing.empty())
+		GTEST_SKIP() << missing;
+	TempFile log;
+	PtySession session(under_strace(
+	    "-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
+	    log.path()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	session.type("x");
+	std::this_thread::sleep_for(150ms);
+	session.type("y");
+
+	expect_released(session);
+	std::string traced = log.contents();
+	EXPECT_NE(traced.find("= 0 (Timeout) (DELAYED)"), std::string::npos)
+	    << "the wait held up was not the one that ended the burst:\n"
+	    << traced;
+}
+
+} // namespace
