@@ -4,19 +4,30 @@
 // and is no key. As in the DEC parser, ESC begins a new sequence wherever
 // it comes, and a sequence it cuts short counts as it would had the burst
 // ended there; so does a UTF-8 character cut short by a byte that cannot
-// continue it. Malformed input is not worth more care than that: all of
-// it is read and dropped, and the state decides only how long to wait and
-// whether a key came.
+// continue it. A bracketed paste is one paste from its start marker to its
+// end marker, whatever it holds. Malformed input is not worth more care
+// than that: all of it is read and dropped, and the state decides only
+// how long to wait and whether a key came.
 
 #include "key_parser.h"
 
 namespace {
 
 constexpr unsigned char esc = 0x1b;
+// The parameters of the markers that a terminal in bracketed paste mode
+// sends around a paste, ESC [ 200 ~ and ESC [ 201 ~, and a cap past them.
+constexpr int paste_start = 200;
+constexpr int paste_end = 201;
+constexpr int number_cap = 1000;
 
 bool continuation(unsigned char c)
 {
 	return c >= 0x80 && c <= 0xbf;
+}
+
+bool digit(unsigned char c)
+{
+	return c >= '0' && c <= '9';
 }
 
 } // namespace
@@ -30,20 +41,32 @@ Holds KeyParser::holds() const
 {
 	if (keys_ > 0)
 		return Holds::key;
-	return unfinished_key() ? Holds::key_to_come : Holds::no_key;
+	if (unfinished_key())
+		return Holds::key_to_come;
+	return escape_first_ ? Holds::key : Holds::no_key;
 }
 
 Quiet KeyParser::quiet() const
 {
+	if (in_brackets_)
+		return Quiet::in_brackets;
 	if (keys_ > 1)
 		return Quiet::after_a_paste;
 	return mid_sequence() ? Quiet::for_a_sequence : Quiet::after_a_key;
 }
 
+// Counts what ended: a key, one with the ESC before it, which was its Alt;
+// no key, but the ESC before it, which was the Escape key; a paste's
+// marker, which makes the burst a paste.
 void KeyParser::count(Ended ended)
 {
-	if (ended == Ended::key && keys_ < 2)
+	if (ended == Ended::nothing)
+		return;
+	if (ended == Ended::paste_marker)
+		keys_ = 2;
+	else if ((ended == Ended::key || escape_first_) && keys_ < 2)
 		keys_++;
+	escape_first_ = false;
 }
 
 // What a sequence still under way when its burst ends counts as: a lone
@@ -95,12 +118,22 @@ KeyParser::Ended KeyParser::cut_short(unsigned char c)
 // Byte `c` after ESC.
 KeyParser::Ended KeyParser::escaped(unsigned char c)
 {
-	if (c == '[')
+	if (c == '[') {
+		number_ = 0;
 		return go(State::csi_entry);
+	}
 	if (c == 'O')
 		return go(State::ss3);
 	if (c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_')
 		return go(State::string_entry);
+	if (c == esc) {
+		// The first ESC is Alt for what the second begins, or, if that
+		// is no key, the Escape key; one before it was Escape.
+		if (escape_first_)
+			count(Ended::key);
+		escape_first_ = true;
+		return go(State::escape);
+	}
 	return begin(c); // Alt and a key
 }
 
@@ -109,7 +142,6 @@ KeyParser::Ended KeyParser::in_csi(unsigned char c)
 {
 	if (c == esc)
 		return cut_short(c);
-	bool final_byte = c >= 0x40 && c <= 0x7e;
 	if (state_ == State::csi_entry) {
 		if (c == 'M') {
 			trailing_ = 3;
@@ -124,14 +156,33 @@ KeyParser::Ended KeyParser::in_csi(unsigned char c)
 			return go(State::csi_private);
 		state_ = State::csi_param;
 	}
-	if (!final_byte)
-		return Ended::nothing;
-	// SGR mouse reports and device attributes are private; ESC [ b ; x ;
-	// y M is a mouse report, n a status report, t a window report and y
-	// (after $) a mode report; every other final byte, R (a modified F3)
-	// included, ends a key.
+	if (c >= 0x40 && c <= 0x7e)
+		return csi_final(c);
+	if (digit(c) && number_ >= 0) {
+		number_ = number_ * 10 + (c - '0');
+		if (number_ > number_cap)
+			number_ = number_cap;
+	} else {
+		number_ = -1;
+	}
+	return Ended::nothing;
+}
+
+// The final byte `c` of ESC [. SGR mouse reports and device attributes are
+// private; ESC [ b ; x ; y M is a mouse report, n a status report, t a
+// window report, x the reply to a request for the terminal's parameters
+// and y a mode report; ESC [ 200 ~ and ESC [ 201 ~ are a bracketed
+// paste's markers; every other final byte, R (a modified F3) included,
+// ends a key.
+KeyParser::Ended KeyParser::csi_final(unsigned char c)
+{
+	if (state_ == State::csi_param && c == '~' &&
+	    (number_ == paste_start || number_ == paste_end)) {
+		in_brackets_ = number_ == paste_start;
+		return go(State::ground, Ended::paste_marker);
+	}
 	bool not_a_key = state_ == State::csi_private || c == 'M' || c == 'n' ||
-	                 c == 't' || c == 'y';
+	                 c == 't' || c == 'x' || c == 'y';
 	return go(State::ground, not_a_key ? Ended::not_a_key : Ended::key);
 }
 
@@ -142,8 +193,10 @@ KeyParser::Ended KeyParser::in_string(unsigned char c)
 	if (state_ == State::string_escape) {
 		if (c == '\\')
 			return go(State::ground, Ended::not_a_key);
+		count(Ended::not_a_key);
 		state_ = State::escape;
-		return escaped(c);
+		// A second ESC begins the sequence afresh, as the first did.
+		return c == esc ? Ended::nothing : escaped(c);
 	}
 	state_ = State::string;
 	if (c == '\a')
@@ -154,9 +207,9 @@ KeyParser::Ended KeyParser::in_string(unsigned char c)
 // Byte `c` within ESC [ M. Each coordinate is one byte, its value plus
 // 32, wrapped past 255 (7F at 95; xterm sends 00 past 222, urxvt 01 to 1F
 // past 223), or in xterm's UTF-8 mouse mode that value as a UTF-8
-// character, two bytes past 95. A lead byte that the next byte cannot
-// continue was a coordinate of its own, as the plain form sends 96 to 223.
-// Only ESC is never a coordinate.
+// character, two bytes past 95, led by C2 to DF. A lead byte that the next
+// byte cannot continue was a coordinate of its own, as the plain form
+// sends 162 to 191. Only ESC is never a coordinate.
 KeyParser::Ended KeyParser::in_x10_mouse(unsigned char c)
 {
 	if (c == esc)
@@ -168,7 +221,7 @@ KeyParser::Ended KeyParser::in_x10_mouse(unsigned char c)
 			           ? Ended::nothing
 			           : go(State::ground, Ended::not_a_key);
 		if (trailing_ == 0)
-			return begin(c);
+			return cut_short(c);
 	}
 	trailing_--;
 	lead_ = c >= 0xc2 && c <= 0xdf;
@@ -190,8 +243,14 @@ KeyParser::Ended KeyParser::step(unsigned char c)
 	case State::csi_private:
 		return in_csi(c);
 	case State::linux_fkey:
-	case State::ss3:
 		return c == esc ? cut_short(c) : go(State::ground, Ended::key);
+	case State::ss3:
+		if (c == esc)
+			return cut_short(c);
+		// Parameters, as a modified F1 sends in ESC O 2 P.
+		if (c >= 0x30 && c <= 0x3f)
+			return Ended::nothing;
+		return go(State::ground, Ended::key);
 	case State::string_entry:
 	case State::string:
 	case State::string_escape:

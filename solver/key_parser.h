@@ -12,9 +12,10 @@
 enum class Holds { no_key, key, key_to_come };
 
 // Which quiet ends the burst now: the short one after a single key, the
-// longer one that awaits the rest of a sequence cut short, or the longest,
-// once more than one key has come, for a paste arriving in chunks.
-enum class Quiet { after_a_key, for_a_sequence, after_a_paste };
+// longer one that awaits the rest of a sequence cut short, the longer
+// still once more than one key has come, for a paste arriving in chunks,
+// and the longest between a bracketed paste's start and end markers.
+enum class Quiet { after_a_key, for_a_sequence, after_a_paste, in_brackets };
 
 class KeyParser {
 public:
@@ -36,15 +37,16 @@ private:
 		csi_private,  // csi_param after < = > or ?: only terminals
 		              // send these
 		linux_fkey,   // ESC [ [ and one byte: the Linux console's F1-F5
-		ss3,          // ESC O and one byte
+		ss3,          // ESC O, parameters, and one byte
 		string_entry, // ESC P, ], X, ^ or _: alone, Alt and that key
 		string,       // a string's content, up to BEL or ESC backslash
 		string_escape,
 		utf8,      // a character's bytes still to come
 		x10_mouse, // ESC [ M and three coordinates of a mouse report
 	};
-	// What a byte ended: nothing yet, a key, or something that is not one.
-	enum class Ended { nothing, key, not_a_key };
+	// What a byte ended: nothing yet, a key, something that is not one,
+	// or a bracketed paste's start or end marker.
+	enum class Ended { nothing, key, not_a_key, paste_marker };
 
 	Ended step(unsigned char c);
 	Ended go(State state, Ended ended = Ended::nothing);
@@ -52,6 +54,7 @@ private:
 	Ended cut_short(unsigned char c);
 	Ended escaped(unsigned char c);
 	Ended in_csi(unsigned char c);
+	Ended csi_final(unsigned char c);
 	Ended in_string(unsigned char c);
 	Ended in_x10_mouse(unsigned char c);
 	void count(Ended ended);
@@ -62,6 +65,14 @@ private:
 	// x10_mouse, whether a coordinate's first byte may have more.
 	int trailing_ = 0;
 	bool lead_ = false;
+	// In a CSI, its parameter while it is one plain number (capped, so
+	// that no input can overflow it), or -1.
+	int number_ = -1;
+	// An ESC typed before the sequence under way: Alt, when that sequence
+	// is a key, and the one key with it; else the Escape key.
+	bool escape_first_ = false;
+	// Between a bracketed paste's start and end markers.
+	bool in_brackets_ = false;
 	// Keys ended so far: 0, 1, or 2 for more than one, so that endless
 	// input cannot overflow it.
 	int keys_ = 0;

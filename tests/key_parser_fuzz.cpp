@@ -2,9 +2,13 @@
 // fuzzer's bytes and checks what must hold of any of them, aborting where
 // one does not.
 //   - A stream of reports and replies alone is no key.
-//   - Reports and replies, then a key, hold a key.
+//   - Reports and replies, then a key, hold a key; so do Escape, then
+//     reports and replies.
 //   - Once more than one key has come, the paste's quiet ends the burst,
-//     whatever comes after.
+//     or the longer one inside a bracketed paste, whatever comes after.
+//   - Between a bracketed paste's start marker and its end marker, the
+//     quiet is the brackets', whatever the paste holds; after the end
+//     marker, the paste's.
 //   - No input leaves the parser in a state it cannot leave: the string
 //     terminator, ESC backslash, ends whatever is under way.
 
@@ -90,7 +94,7 @@ std::string string_report(FuzzedDataProvider &data)
 // What a terminal sends of its own accord, whole.
 std::string report(FuzzedDataProvider &data)
 {
-	switch (data.ConsumeIntegralInRange(0, 7)) {
+	switch (data.ConsumeIntegralInRange(0, 8)) {
 	case 0:
 		return x10_report(data);
 	case 1:
@@ -110,7 +114,11 @@ std::string report(FuzzedDataProvider &data)
 		return "\x1b[" + number(data) +
 		       (data.ConsumeBool() ? "n" : ";" + number(data) + "t");
 	case 6:
-		return "\x1b[" + number(data) + ";" + number(data) + "$y";
+		return "\x1b[" + number(data) + ";" + number(data) +
+		       (data.ConsumeBool() ? "$y" : "y");
+	case 7:
+		return "\x1b[" + number(data) + ";1;1;" + number(data) + ";" +
+		       number(data) + ";1;0x";
 	default:
 		return string_report(data);
 	}
@@ -120,9 +128,10 @@ std::string report(FuzzedDataProvider &data)
 std::string key(FuzzedDataProvider &data)
 {
 	constexpr const char *sequences[] = {
-	    "\x1b",         "\x1b[A",   "\x1bOP",  "\x1b[15~",
-	    "\x1b[[A",      "\x1b\x1b", "\x1b[2@", "\xc3\xa9",
-	    "\xe4\xb8\xad", "\xe9",     "\xa3",    "\xf0\x9f\x98\x80"};
+	    "\x1b",         "\x1b[A",     "\x1bOP",         "\x1b[15~",
+	    "\x1b[[A",      "\x1b\x1b",   "\x1b[2@",        "\xc3\xa9",
+	    "\xe4\xb8\xad", "\xe9",       "\xa3",           "\xf0\x9f\x98\x80",
+	    "\x1bO5P",      "\x1b\x1b[A", "\x1b[200~\x1b[201~"};
 	if (data.ConsumeBool())
 		return data.PickValueInArray(sequences);
 	auto byte = data.ConsumeIntegralInRange<unsigned char>(0, 0x7f);
@@ -153,6 +162,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes,
 	feed(then_a_key, key(data));
 	check(then_a_key.holds() != Holds::no_key,
 	      "reports then a key hold a key");
+	KeyParser escape_then_reports;
+	escape_then_reports.feed(0x1b);
+	for (int i = 0; i < count; i++)
+		feed(escape_then_reports, report(data));
+	check(count == 0 || escape_then_reports.holds() == Holds::key,
+	      "Escape then reports hold a key");
+
+	// A paste's content, with no ~, so with no end marker in it.
+	KeyParser bracketed;
+	feed(bracketed, "\x1b[200~");
+	std::string pasted = data.ConsumeRandomLengthString(64);
+	for (char c : pasted) {
+		bracketed.feed(c == '~' ? 'x' : static_cast<unsigned char>(c));
+		check(bracketed.quiet() == Quiet::in_brackets,
+		      "inside brackets, their quiet");
+	}
+	feed(bracketed, "\x1b[201~");
+	check(bracketed.quiet() == Quiet::after_a_paste &&
+	          bracketed.holds() == Holds::key,
+	      "after the end marker, the paste's quiet");
 
 	KeyParser anything;
 	std::string arbitrary =
@@ -165,8 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes,
 	feed(ended, "xy");
 	for (unsigned char c : data.ConsumeRemainingBytesAsString()) {
 		ended.feed(c);
-		check(ended.quiet() == Quiet::after_a_paste,
-		      "after two keys, the paste's quiet");
+		check(ended.quiet() == Quiet::after_a_paste ||
+		          ended.quiet() == Quiet::in_brackets,
+		      "after two keys, the paste's quiet or the brackets'");
 	}
 	return 0;
 }
