@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -144,11 +146,39 @@ bool own_terminal()
 	return foreground();
 }
 
-// Writes once: a write cut short by a caught signal is not tried again,
-// so that output stopped by someone else cannot keep the signal out.
-bool show(const char *text, std::size_t len)
+// What the hold writes: the prompt, and with it and with the newline that
+// ends its line, the requests that turn the terminal's bracketing of
+// pastes on and off again, or nothing where it is not asked to bracket.
+struct Texts {
+	const char *prompt;
+	const char *brackets_on;
+	const char *brackets_off;
+};
+
+// Shells turn bracketed paste mode on only while they read a command line,
+// so it is off while the run holds; on, the terminal marks where a paste
+// begins and ends, and a paste is read whole however slowly it comes. A
+// terminal that does not know the mode ignores it; where TERM is unset or
+// dumb, as in Emacs' shell mode, it is left alone, as readline leaves it,
+// since such a terminal would show the bytes.
+Texts texts(const char *prompt)
 {
-	return write(STDOUT_FILENO, text, len) == static_cast<ssize_t>(len);
+	const char *term = std::getenv("TERM");
+	if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+		return {prompt, "", ""};
+	return {prompt, "\x1b[?2004h", "\x1b[?2004l"};
+}
+
+// Writes `request` and `text` in one write, once: a write cut short by a
+// caught signal is not tried again, so that output stopped by someone
+// else cannot keep the signal out.
+bool show(const char *request, const char *text)
+{
+	struct iovec parts[] = {
+	    {const_cast<char *>(request), std::strlen(request)},
+	    {const_cast<char *>(text), std::strlen(text)}};
+	auto len = static_cast<ssize_t>(parts[0].iov_len + parts[1].iov_len);
+	return writev(STDOUT_FILENO, parts, 2) == len;
 }
 
 // The terminal's settings as the hold found them, to be given back, and
@@ -216,33 +246,34 @@ void restore(const Loan &loan, bool drop_input)
 // settings: if anything else set it meanwhile (a shell that took the
 // terminal back), those settings are that program's and stay. After a
 // prompt, from the foreground, it drops what is left of the key and then
-// ends the prompt's line, with the settings already back, so that output
-// stopped by another program holds up only that newline, as it would any
-// program's output; from the background it writes and drops nothing.
-void give_back(const Loan &loan, bool prompted)
+// ends the prompt's line, turning the bracketing of pastes off with it,
+// with the settings already back, so that output stopped by another
+// program holds up only that newline, as it would any program's output;
+// from the background it writes and drops nothing.
+void give_back(const Loan &loan, const Texts &texts, bool prompted)
 {
 	bool ours_to_write = prompted && foreground();
 	struct termios now = {};
 	if (tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, loan.ours))
 		restore(loan, ours_to_write);
 	if (ours_to_write)
-		(void)show("\n", 1);
+		(void)show(texts.brackets_off, "\n");
 }
 
-// One turn of the hold: take the terminal, show `prompt`, wait, give the
+// One turn of the hold: take the terminal, show the prompt, wait, give the
 // terminal back, then deliver what was noted. A prompt that cannot be
 // shown ends the hold at once: nobody would know to press a key. True
 // when the run is still here after a noted signal (it was stopped, then
 // continued), so the hold begins again.
-bool hold_once(Loan &loan, const char *prompt)
+bool hold_once(Loan &loan, const Texts &texts)
 {
 	struct sigaction caller[most_caught];
 	note_signals(caller);
 	if (take_terminal(loan)) {
-		bool prompted = show(prompt, std::strlen(prompt));
+		bool prompted = show(texts.brackets_on, texts.prompt);
 		if (prompted)
 			read_key(caught_set, any_noted);
-		give_back(loan, prompted);
+		give_back(loan, texts, prompted);
 	}
 	return deliver_noted(caller);
 }
@@ -252,15 +283,16 @@ bool hold_once(Loan &loan, const char *prompt)
 void hold_console()
 {
 	// Hold only for a person reading at the terminal: standard input and
-	// output must both be this session's own terminal, not a script, a
-	// pipe into a pager, a file, or some other terminal.
+	// output must both be this session's own terminal, not a pipe into a
+	// pager, a file, or some other terminal. A script run at the terminal
+	// with both left there holds like any other run.
 	pid_t session = getsid(0);
 	if (tcgetsid(STDIN_FILENO) != session ||
 	    tcgetsid(STDOUT_FILENO) != session)
 		return;
-	const char *prompt = prompt_text();
+	Texts shown = texts(prompt_text());
 	list_caught_signals();
 	Loan loan = {};
-	while (own_terminal() && hold_once(loan, prompt)) {
+	while (own_terminal() && hold_once(loan, shown)) {
 	}
 }

@@ -17,27 +17,39 @@ namespace {
 constexpr long long ns_per_s = 1'000'000'000;
 constexpr long long ns_per_ms = 1'000'000;
 // The quiet that ends a burst after one key; after a sequence cut short,
-// awaiting its rest; and after more than one key, a paste that may come
-// in chunks over a slow link.
+// awaiting its rest; after more than one key, a paste that may come in
+// chunks over a slow link; and inside a bracketed paste, whose end marker
+// is sure to come, long enough for a lost packet to be sent again, which
+// bounds how long a start marker whose end never comes holds the run.
 constexpr long long key_gap_ns = 50 * ns_per_ms;
 constexpr long long rest_of_sequence_ns = 150 * ns_per_ms;
 constexpr long long paste_gap_ns = 300 * ns_per_ms;
+constexpr long long bracketed_gap_ns = 2000 * ns_per_ms;
 // A caught signal waits this long at most from when it was noted, for a
 // burst that may be a key held down or endless input.
 constexpr long long signal_wait_ns = 3000 * ns_per_ms;
 constexpr long long forever = -1;
 
-long long gap_ns(Quiet quiet)
+// The quiet that ends the burst now. The terminal driver drops what was
+// typed before a signal's key, so after a signal the hold cannot tell
+// whether a paste was under way, and waits as for one.
+long long gap_ns(const KeyParser &parser, bool after_a_signal)
 {
-	switch (quiet) {
+	long long gap = key_gap_ns;
+	switch (parser.quiet()) {
 	case Quiet::after_a_key:
 		break;
 	case Quiet::for_a_sequence:
-		return rest_of_sequence_ns;
+		gap = rest_of_sequence_ns;
+		break;
 	case Quiet::after_a_paste:
-		return paste_gap_ns;
+		gap = paste_gap_ns;
+		break;
+	case Quiet::in_brackets:
+		gap = bracketed_gap_ns;
+		break;
 	}
-	return key_gap_ns;
+	return after_a_signal ? std::max(gap, paste_gap_ns) : gap;
 }
 
 long long now_ns()
@@ -95,9 +107,9 @@ Wait wait_for_input(long long end_ns, const sigset_t &caught,
 enum class Burst { no_key, key, lost_terminal };
 
 // Reads one burst, up to its quiet, beginning with a key's quiet for what
-// may already be waiting. A caught signal waits for the burst's end, but
-// only so long from when it was noted: then what has come is dropped with
-// the rest. A read interrupted by a signal goes on; a read that fails
+// may already be waiting. A caught signal starts the quiet again and waits
+// for the burst's end, but only so long from when it was noted: then what
+// has come is dropped with the rest. A read interrupted by a signal goes on; a read that fails
 // otherwise, or raised SIGTTIN because another job has the terminal,
 // means the terminal is lost, and ends the hold at once.
 Burst read_burst(const sigset_t &caught,
@@ -107,8 +119,11 @@ Burst read_burst(const sigset_t &caught,
 	long long quiet_end = now_ns() + key_gap_ns;
 	long long signal_end = forever;
 	for (;;) {
-		if (interrupted != 0 && signal_end == forever)
-			signal_end = now_ns() + signal_wait_ns;
+		if (interrupted != 0 && signal_end == forever) {
+			long long noticed = now_ns();
+			signal_end = noticed + signal_wait_ns;
+			quiet_end = noticed + gap_ns(parser, true);
+		}
 		Wait waited = wait_for_input(
 		    signal_end == forever ? quiet_end
 					  : std::min(quiet_end, signal_end),
@@ -124,7 +139,8 @@ Burst read_burst(const sigset_t &caught,
 		if (got > 0) {
 			for (ssize_t i = 0; i < got; i++)
 				parser.feed(bytes[i]);
-			quiet_end = now_ns() + gap_ns(parser.quiet());
+			quiet_end =
+			    now_ns() + gap_ns(parser, signal_end != forever);
 		} else if (got == 0 ||
 		           (errno != EAGAIN &&
 		            (errno != EINTR ||

@@ -11,50 +11,34 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
+std::size_t occurrences(const std::string &text, const std::string &part)
+{
+	std::size_t count = 0;
+	for (auto at = text.find(part); at != std::string::npos;
+	     at = text.find(part, at + part.size()))
+		count++;
+	return count;
+}
+
 // A shell's line editor reads keys one at a time and echoes them itself.
 void line_editor_mode(struct termios &mode)
 {
 	mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
 }
 
-class StoppedFromOutside : public testing::TestWithParam<bool> {};
-
-// SIGSTOP cannot be caught, so the hold cannot give the terminal back
-// first; once continued it takes the terminal again in its own mode,
-// whether or not the shell put its own settings back meanwhile.
-TEST_P(StoppedFromOutside, TakesTheTerminalAgainWhenContinued)
-{
-	bool shell_restores_its_settings = GetParam();
-	PtySession session({SOLVER_PATH});
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-
-	session.signal_job(SIGSTOP);
-	ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
-	session.take_terminal();
-	if (shell_restores_its_settings)
-		session.restore_settings();
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-
-	// One key, no Enter, and no echo of it.
-	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(),
-	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Hold, StoppedFromOutside, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &info) {
-				 return info.param ? "shell_restores"
-	                                           : "shell_leaves_it";
-			 });
+// How the run came to be stopped: by Control-Z; by SIGSTOP, which the
+// hold cannot catch, so cannot give the terminal back first; or started
+// in the background, where it stops before it takes the terminal.
+enum class Stopped { by_ctrl_z, by_sigstop, before_the_hold };
 
 struct Change {
 	const char *name;
-	bool by_ctrl_z; // else by SIGSTOP, which the hold cannot catch
-	void (*make)(struct termios &);
+	Stopped stopped;
+	// What the shell or the user sets while the run is stopped; none:
+	// nothing, and the terminal keeps what the stop left on it.
+	void (*make)(struct termios &settings, const struct termios &initial);
+	// Set before the job starts, as a shell's line editor does.
+	void (*start_mode)(struct termios &) = nullptr;
 };
 
 class ChangedWhileStopped : public testing::TestWithParam<Change> {};
@@ -63,51 +47,94 @@ class ChangedWhileStopped : public testing::TestWithParam<Change> {};
 // stays when the run ends: after Control-Z, on the settings it gave back;
 // after SIGSTOP, on the hold's own mode, which a shell that keeps no
 // settings for a stopped job (dash, busybox) leaves on the terminal, even
-// to one flag or one control character.
-TEST_P(ChangedWhileStopped, Stays)
+// to one flag or one control character; before the hold, on the shell's
+// own. Where nothing was set, the hold takes the terminal again in its own
+// mode, and gives back what it found when it first took it.
+TEST_P(ChangedWhileStopped, StaysAndTheHoldGoesOnAfterFg)
 {
-	PtySession session({SOLVER_PATH});
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	if (GetParam().by_ctrl_z) {
+	PtySession::Options options;
+	options.background = GetParam().stopped == Stopped::before_the_hold;
+	options.start_mode = GetParam().start_mode;
+	PtySession session({SOLVER_PATH}, options);
+	std::size_t prompts = 2;
+	switch (GetParam().stopped) {
+	case Stopped::by_ctrl_z:
+		ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 		session.type("\x1a");
 		ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
-	} else {
+		break;
+	case Stopped::by_sigstop:
+		ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 		session.signal_job(SIGSTOP);
 		ASSERT_TRUE(stopped_by(session.next_event(), SIGSTOP));
+		break;
+	case Stopped::before_the_hold:
+		ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
+		prompts = 1;
+		break;
 	}
 
 	session.take_terminal();
-	struct termios changed = session.settings();
-	GetParam().make(changed);
-	session.set_settings(changed);
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
-
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_are(session, changed));
+	std::optional<struct termios> changed;
+	if (GetParam().make != nullptr) {
+		changed = session.settings();
+		GetParam().make(*changed, session.initial_settings());
+		session.set_settings(*changed);
+	}
+	expect_holds_again_after_fg(session, changed);
+	// Every prompt shown, and its line ended, however the change made the
+	// terminal show the newlines.
+	EXPECT_EQ(occurrences(session.screen(), prompt), prompts);
+	EXPECT_EQ(occurrences(session.screen(), brackets_off), prompts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hold, ChangedWhileStopped,
-    testing::Values(Change{"flow_control_and_erase_after_ctrl_z", true,
-                           [](struct termios &t) {
-				   t.c_iflag &= ~static_cast<tcflag_t>(IXON);
-				   t.c_cc[VERASE] = '\b';
-			   }},
-                    Change{"control_character", false,
-                           [](struct termios &t) { t.c_cc[VERASE] = '\b'; }},
-                    Change{"word_erase", false,
-                           [](struct termios &t) { t.c_cc[VWERASE] = '\b'; }},
-                    Change{"output_flag", false,
-                           [](struct termios &t) { t.c_oflag ^= ONLCR; }},
-                    Change{"input_flag", false,
-                           [](struct termios &t) { t.c_iflag ^= IXANY; }},
-                    Change{"local_flag", false,
-                           [](struct termios &t) { t.c_lflag ^= ECHOK; }},
-                    Change{"control_flag", false,
-                           [](struct termios &t) { t.c_cflag ^= HUPCL; }}),
+    testing::Values(
+	Change{"flow_control_and_erase_after_ctrl_z", Stopped::by_ctrl_z,
+               [](struct termios &t, const struct termios &) {
+		       t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+		       t.c_cc[VERASE] = '\b';
+	       }},
+	Change{"control_character", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_cc[VERASE] = '\b';
+	       }},
+	Change{"word_erase", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_cc[VWERASE] = '\b';
+	       }},
+	Change{"output_flag", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_oflag ^= ONLCR;
+	       }},
+	Change{"input_flag", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_iflag ^= IXANY;
+	       }},
+	Change{"local_flag", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_lflag ^= ECHOK;
+	       }},
+	Change{"control_flag", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &) {
+		       t.c_cflag ^= HUPCL;
+	       }},
+	// The shell puts its own settings back after SIGSTOP, or leaves the
+	// hold's mode on the terminal.
+	Change{"shell_restores_after_sigstop", Stopped::by_sigstop,
+               [](struct termios &t, const struct termios &initial) {
+		       t = initial;
+	       }},
+	Change{"shell_leaves_it_after_sigstop", Stopped::by_sigstop, nullptr},
+	// Started in the background while the shell's line editor had its
+	// own mode on, then brought to the foreground by a shell that put its
+	// cooked mode back: that cooked mode is what the run gives back.
+	Change{"cooked_mode_back_before_the_hold", Stopped::before_the_hold,
+               [](struct termios &t, const struct termios &initial) {
+		       t = initial;
+	       },
+               line_editor_mode}),
     RowName());
 
 // Continued in the background after SIGSTOP, while the shell has its own
@@ -142,12 +169,7 @@ TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 	EXPECT_EQ(session.screen(), answer_on_screen + prompt);
 
 	session.set_settings(jobs_own);
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	expect_holds_again_after_fg(session);
 }
 
 TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
@@ -180,13 +202,7 @@ TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 	EXPECT_EQ(session.unread_input(), "x") << "took the shell's key";
 
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	EXPECT_FALSE(session.next_event(300ms)) << "did not hold again";
-	session.type("y");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	expect_holds_again_after_fg(session);
 }
 
 struct BackgroundStart {
@@ -223,16 +239,10 @@ TEST_P(StartedInTheBackground, LeavesTheTerminalAloneUntilFg)
 	session.type("ls\r");
 	ASSERT_TRUE(session.wait_for("ls\r\n")) << session.screen();
 
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	EXPECT_FALSE(session.next_event(300ms)) << "released by an early key";
-	session.type("y");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	expect_holds_again_after_fg(session);
 	EXPECT_EQ(session.screen(),
-	          answer_on_screen + "ls\r\n" + prompt + "\r\n");
+	          answer_on_screen + "ls\r\n" + prompt + prompt_ended);
 	EXPECT_EQ(session.unread_input(), "");
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,27 +252,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundStart{"sigttin_ignored", {SIGTTIN}, false},
                     BackgroundStart{"both_ignored", {SIGTTIN, SIGTTOU}, false}),
     RowName());
-
-// Started in the background while the shell's line editor had its own mode
-// on, then brought to the foreground by a shell that put its cooked mode
-// back: that cooked mode is what the run gives back.
-TEST(Hold, GivesBackTheSettingsFoundWhenItTookTheTerminal)
-{
-	PtySession::Options options;
-	options.background = true;
-	options.start_mode = line_editor_mode;
-	PtySession session({SOLVER_PATH}, options);
-	ASSERT_TRUE(stopped_by(session.next_event(), SIGTTIN));
-
-	session.restore_settings();
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
-
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
-}
 
 class OutputStoppedBeforeThePrompt : public testing::TestWithParam<bool> {};
 
@@ -281,12 +270,7 @@ TEST_P(OutputStoppedBeforeThePrompt, GoesOn)
 	else
 		session.type("\x13");
 
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	EXPECT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	expect_holds_again_after_fg(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hold, OutputStoppedBeforeThePrompt, testing::Bool(),
@@ -308,7 +292,7 @@ TEST(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
 	EXPECT_FALSE(session.next_event(100ms)) << "wrote to stopped output";
 	session.start_output();
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + prompt_ended);
 }
 
 // A key typed after the burst has ended but before the terminal is given

@@ -112,7 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // rest of a sequence's, and a paste's.
                     Typed{"letter_then_80ms", {"x", "ls"}, 80ms},
                     Typed{"escape_then_250ms", {"\x1b", "ls"}, 250ms},
-                    Typed{"two_keys_then_450ms", {"ab", "ls"}, 450ms}),
+                    Typed{"two_keys_then_450ms", {"ab", "ls"}, 450ms},
+                    // An empty bracketed paste is a paste; a start marker
+                    // whose end never comes holds the run for the
+                    // brackets' quiet.
+                    Typed{"empty_bracketed_paste_then_450ms",
+                          {"\x1b[200~\x1b[201~", "ls"},
+                          450ms},
+                    Typed{"start_marker_alone_then_2500ms",
+                          {"\x1b[200~", "ls"},
+                          2500ms}),
     RowName());
 
 // Keys that come faster than one in 50 ms, as a held key's repeats do once

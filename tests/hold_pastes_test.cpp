@@ -19,18 +19,21 @@ const std::string lines_with_arrows =
     "echo ab\x1b[D\x1b[Dc >> log\x1b[C\recho d\x1b[A\x1b[B >> log\r";
 const std::string bracketed_line = "\x1b[200~echo one >> log\r\x1b[201~";
 
+// `text` in parts of `size` bytes, `gap` apart: the row tells something
+// only when they came less than `within` apart.
 struct Paste {
 	const char *name;
-	std::size_t chunk; // bytes written at a time
+	std::size_t chunk;
 	std::chrono::milliseconds gap;
 	std::string text = paste_of_commands();
+	std::chrono::milliseconds within = paste_wait;
 };
 
 class Pasted : public testing::TestWithParam<Paste> {};
 
 // A paste at the prompt is one key, even when it comes in chunks over a
 // slow link: none of it reaches the shell, where its lines would run as
-// commands.
+// commands. A bracketed paste is one however slowly its chunks come.
 TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 {
 	PtySession session({SOLVER_PATH});
@@ -39,10 +42,16 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	auto longest =
 	    type_apart(session, chunks_of(GetParam().text, GetParam().chunk),
 	               GetParam().gap);
-	if (longest >= paste_wait)
+	if (longest >= GetParam().within)
 		GTEST_SKIP() << held_up(longest);
 
 	expect_released(session);
+}
+
+// The markers, 6 bytes each, around `text`.
+std::string bracketed(const std::string &text)
+{
+	return "\x1b[200~" + text + "\x1b[201~";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Paste{"for_4s_in_8_byte_chunks", 8, 80ms,
               paste_of_commands().substr(0, 400)},
 	Paste{"bracketed_for_4s_in_8_byte_chunks", 8, 80ms,
-              "\x1b[200~" + paste_of_commands().substr(0, 384) + "\x1b[201~"},
+              bracketed(paste_of_commands().substr(0, 384))},
 	Paste{"for_4s_in_512_byte_chunks", 512, 80ms,
               paste_of_commands("", 25 * 1024)},
 	// a key at a time, 20 ms apart, for a second
@@ -80,7 +89,58 @@ INSTANTIATE_TEST_SUITE_P(
 	Paste{"arrows_in_5_byte_chunks_280ms_apart", 5, 280ms,
               lines_with_arrows},
 	Paste{"bracketed_cut_in_its_end_marker_280ms_apart", 13, 280ms,
-              bracketed_line}),
+              bracketed_line},
+	// Bracketed, with gaps past a paste's quiet: as a slow link's lost
+        // packet sent again holds it up, and cut right after its start
+        // marker, and inside its characters and its end marker.
+	Paste{"bracketed_in_chunks_700ms_apart", 512, 700ms,
+              bracketed(paste_of_commands().substr(0, 1500)), bracketed_wait},
+	Paste{"bracketed_start_marker_then_120ms", 6, 120ms,
+              bracketed("echo one >> log\r"), bracketed_wait},
+	Paste{"bracketed_chinese_in_8_byte_chunks_700ms_apart", 8, 700ms,
+              bracketed(chinese_lines.substr(0, 25)), bracketed_wait}),
+    RowName());
+
+struct Terminal {
+	const char *name;
+	std::optional<std::string> term; // none: TERM unset
+	bool bracketed;
+};
+
+class AskedToBracketPastes : public testing::TestWithParam<Terminal> {};
+
+// The terminal is asked to bracket pastes with the prompt and no longer
+// with the newline that ends its line, where TERM names one; where TERM is
+// unset, empty or dumb, nothing is asked, since such a terminal would show
+// the request.
+TEST_P(AskedToBracketPastes, WhereTermNamesATerminal)
+{
+	PtySession::Options options;
+	options.env = {"LC_ALL=C"};
+	if (GetParam().term)
+		options.env->push_back("TERM=" + *GetParam().term);
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(session.wait_for(english_prompt)) << session.screen();
+
+	session.type("x");
+
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	if (GetParam().bracketed)
+		EXPECT_EQ(session.screen(),
+		          answer_on_screen + prompt + prompt_ended);
+	else
+		EXPECT_EQ(session.screen(),
+		          answer_on_screen + english_prompt + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, AskedToBracketPastes,
+    testing::Values(Terminal{"xterm", "xterm", true},
+                    Terminal{"linux_console", "linux", true},
+                    Terminal{"screen", "screen-256color", true},
+                    Terminal{"unset", std::nullopt, false},
+                    Terminal{"empty", "", false},
+                    Terminal{"dumb", "dumb", false}),
     RowName());
 
 // A read of the terminal that a signal interrupts, with the terminal still

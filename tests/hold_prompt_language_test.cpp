@@ -61,7 +61,7 @@ TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 	if (std::string missing = catalogues_beside_missing(); !missing.empty())
 		GTEST_SKIP() << missing;
 	TempFolder locales;
-	std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+	std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm"};
 	if (GetParam().latin1) {
 		if (built_against_musl())
 			GTEST_SKIP() << "musl has no Latin-1 locales";
@@ -87,8 +87,8 @@ TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 	ASSERT_TRUE(session.wait_for(GetParam().prompt)) << session.screen();
 	session.type("x");
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(),
-	          answer_on_screen + GetParam().prompt + "\r\n");
+	EXPECT_EQ(session.screen(), answer_on_screen + brackets_on +
+	                                GetParam().prompt + prompt_ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 	Language{"singapore_chinese", asking_for("zh_SG"),
                  "\xe8\xaf\xb7\xe6\x8c\x89\xe4\xbb\xbb\xe6\x84\x8f\xe9\x94\xae"
                  "\xe7\xbb\xa7\xe7\xbb\xad . . . "},
-	Language{"untranslated", asking_for("eo"), prompt},
-	Language{"c_locale", {"LC_ALL=C", "LANGUAGE=de"}, prompt},
+	Language{"untranslated", asking_for("eo"), english_prompt},
+	Language{"c_locale", {"LC_ALL=C", "LANGUAGE=de"}, english_prompt},
 	Language{"german_in_latin1",
                  {"LANG=de_DE.ISO-8859-1"},
                  "Dr\xfc"
@@ -132,13 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
 	Language{"russian_in_latin1",
                  {"LANG=de_DE.ISO-8859-1", "LANGUAGE=ru"},
-                 prompt,
+                 english_prompt,
                  true},
 	// The first language with a translation is taken, not the next
         // one the charset can show.
 	Language{"list_whose_first_latin1_cannot_show",
                  {"LANG=de_DE.ISO-8859-1", "LANGUAGE=ja:de"},
-                 prompt,
+                 english_prompt,
                  true}),
     RowName());
 

@@ -4,71 +4,174 @@
 
 #include "hold_test.h"
 #include "musl.h"
+#include "temp_file.h"
 #include <csignal>
+#include <filesystem>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-struct Ending {
+// What a signal does to a process by default.
+enum class Default { ends, ignored, stops, continues };
+
+struct Standard {
 	const char *name;
 	int sig;
-	std::string keys = ""; // typed at the terminal; empty: sent by kill
+	Default action;
+	// Reports a fault in the program itself, which the manual says the
+	// hold leaves alone.
+	bool fault = false;
 };
 
-class EndingSignal : public testing::TestWithParam<Ending> {};
+// Every signal POSIX names, and the three Linux adds, with what POSIX says
+// it does by default: the test's own list, not the program's.
+const Standard standard_signals[] = {
+    {"hup", SIGHUP, Default::ends},
+    {"int", SIGINT, Default::ends},
+    {"quit", SIGQUIT, Default::ends},
+    {"ill", SIGILL, Default::ends, true},
+    {"trap", SIGTRAP, Default::ends, true},
+    {"abrt", SIGABRT, Default::ends},
+    {"bus", SIGBUS, Default::ends, true},
+    {"fpe", SIGFPE, Default::ends, true},
+    {"kill", SIGKILL, Default::ends},
+    {"usr1", SIGUSR1, Default::ends},
+    {"segv", SIGSEGV, Default::ends, true},
+    {"usr2", SIGUSR2, Default::ends},
+    {"pipe", SIGPIPE, Default::ends},
+    {"alrm", SIGALRM, Default::ends},
+    {"term", SIGTERM, Default::ends},
+    {"chld", SIGCHLD, Default::ignored},
+    {"cont", SIGCONT, Default::continues},
+    {"stop", SIGSTOP, Default::stops},
+    {"tstp", SIGTSTP, Default::stops},
+    {"ttin", SIGTTIN, Default::stops},
+    {"ttou", SIGTTOU, Default::stops},
+    {"urg", SIGURG, Default::ignored},
+    {"xcpu", SIGXCPU, Default::ends},
+    {"xfsz", SIGXFSZ, Default::ends},
+    {"vtalrm", SIGVTALRM, Default::ends},
+    {"prof", SIGPROF, Default::ends},
+    {"sys", SIGSYS, Default::ends, true},
+#ifdef SIGPOLL
+    {"poll", SIGPOLL, Default::ends},
+#endif
+#ifdef SIGSTKFLT
+    {"stkflt", SIGSTKFLT, Default::ends},
+#endif
+#ifdef SIGWINCH
+    {"winch", SIGWINCH, Default::ignored},
+#endif
+#ifdef SIGPWR
+    {"pwr", SIGPWR, Default::ends},
+#endif
+};
 
-// The run ends by the same signal, so the shell sees what happened, and
-// the terminal is given back as it was found.
-TEST_P(EndingSignal, EndsTheRunWithTheTerminalAsFound)
+// A signal sent to the run by kill, or typed at the terminal as `keys`.
+struct Sent {
+	std::string name;
+	int sig;
+	Default action;
+	bool fault = false;
+	std::string keys = "";
+};
+
+// Every signal from 1 to SIGRTMAX that the test's list or the real-time
+// range names; the numbers between them are the C library's own.
+std::vector<Sent> every_signal()
 {
+	std::vector<Sent> sent;
+	for (int sig = 1; sig <= SIGRTMAX; sig++) {
+		if (sig >= SIGRTMIN) {
+			sent.push_back({"rtmin_plus_" + std::to_string(sig - SIGRTMIN),
+			                sig, Default::ends});
+			continue;
+		}
+		for (const Standard &s : standard_signals)
+			if (s.sig == sig)
+				sent.push_back({s.name, sig, s.action, s.fault});
+	}
+	sent.push_back({"ctrl_c", SIGINT, Default::ends, false, "\x03"});
+	sent.push_back({"ctrl_backslash", SIGQUIT, Default::ends, false, "\x1c"});
+	sent.push_back({"ctrl_z", SIGTSTP, Default::stops, false, "\x1a"});
+	return sent;
+}
+
+class EachSignal : public testing::TestWithParam<Sent> {};
+
+// Each signal does what it does by default, but for the faults, which are
+// left alone, and SIGKILL and SIGSTOP, which cannot be caught, only once
+// the terminal has been given back as it was found and the prompt's line
+// ended: it ends the run, so the shell sees what happened; stops it, until
+// the hold begins again after fg; begins the hold again (SIGCONT); or
+// leaves it as it was.
+TEST_P(EachSignal, ActsAsByDefaultOnceTheTerminalIsGivenBack)
+{
+	const Sent &sent = GetParam();
+	if (sent.sig >= SIGRTMIN && sent.sig < 35 && built_against_musl())
+		GTEST_SKIP() << "musl keeps signal " << sent.sig
+			     << " for itself: its SIGRTMIN is 35";
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	if (GetParam().sig == SIGRTMIN && SIGRTMIN < 35 && built_against_musl())
-		GTEST_SKIP() << "musl keeps signal " << SIGRTMIN
-			     << " for itself: its SIGRTMIN is 35";
-	if (GetParam().keys.empty())
-		session.signal_job(GetParam().sig);
+	if (sent.keys.empty())
+		session.signal_job(sent.sig);
 	else
-		session.type(GetParam().keys);
+		session.type(sent.keys);
 
-	EXPECT_TRUE(killed_by(session.wait_for_end(), GetParam().sig));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	const std::string given_back = answer_on_screen + prompt + prompt_ended;
+	bool uncaught = sent.fault || sent.sig == SIGKILL || sent.sig == SIGSTOP;
+	switch (sent.action) {
+	case Default::ends:
+		EXPECT_TRUE(killed_by(session.wait_for_end(), sent.sig));
+		if (uncaught)
+			break;
+		EXPECT_EQ(session.screen(), given_back);
+		EXPECT_TRUE(settings_are(session, session.initial_settings()));
+		break;
+	case Default::stops:
+		ASSERT_TRUE(stopped_by(session.next_event(), sent.sig));
+		if (!uncaught) {
+			EXPECT_TRUE(settings_are(session,
+			                         session.initial_settings()));
+			EXPECT_TRUE(session.wait_for(prompt_ended, 1s))
+			    << session.screen();
+		}
+		expect_holds_again_after_fg(session);
+		break;
+	case Default::continues:
+		ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+		session.type("x");
+		EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+		EXPECT_EQ(session.screen(), given_back + prompt + prompt_ended);
+		EXPECT_TRUE(settings_are(session, session.initial_settings()));
+		break;
+	case Default::ignored:
+		EXPECT_FALSE(session.next_event(300ms)) << "did not go on holding";
+		session.type("x");
+		expect_released(session);
+		break;
+	}
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hold, EndingSignal,
-    testing::Values(
-	Ending{"ctrl_c", SIGINT, "\x03"},
-	Ending{"ctrl_backslash", SIGQUIT, "\x1c"}, Ending{"hup", SIGHUP},
-	Ending{"int", SIGINT}, Ending{"quit", SIGQUIT}, Ending{"abrt", SIGABRT},
-	Ending{"alrm", SIGALRM}, Ending{"term", SIGTERM},
-	Ending{"usr1", SIGUSR1}, Ending{"usr2", SIGUSR2},
-	Ending{"pipe", SIGPIPE}, Ending{"xcpu", SIGXCPU},
-	Ending{"xfsz", SIGXFSZ}, Ending{"vtalrm", SIGVTALRM},
-	Ending{"prof", SIGPROF}, Ending{"io", SIGIO}, Ending{"pwr", SIGPWR},
-	Ending{"stkflt", SIGSTKFLT}, Ending{"rtmin", SIGRTMIN},
-	Ending{"rtmin_plus_1", SIGRTMIN + 1}, Ending{"rtmax", SIGRTMAX}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Hold, EachSignal, testing::ValuesIn(every_signal()),
+                         RowName());
 
-struct Harmless {
+struct Ignored {
 	const char *name;
 	int sig;
-	bool ignored = false; // by the caller, as nohup ignores SIGHUP
 };
 
-class HarmlessSignal : public testing::TestWithParam<Harmless> {};
+class SignalTheCallerIgnores : public testing::TestWithParam<Ignored> {};
 
-// Signals that end nothing by default, such as a resized window, and those
-// the caller ignores, leave the hold as it was: no new prompt, and the
-// next key still releases it.
-TEST_P(HarmlessSignal, LeavesTheHoldAsItWas)
+// A signal the caller ignores, as nohup ignores SIGHUP, stays ignored: no
+// new prompt, and the next key still releases the hold.
+TEST_P(SignalTheCallerIgnores, LeavesTheHoldAsItWas)
 {
 	PtySession::Options options;
-	if (GetParam().ignored)
-		options.ignored = {GetParam().sig};
+	options.ignored = {GetParam().sig};
 	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
@@ -76,52 +179,13 @@ TEST_P(HarmlessSignal, LeavesTheHoldAsItWas)
 	EXPECT_FALSE(session.next_event(300ms)) << "did not go on holding";
 
 	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	expect_released(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hold, HarmlessSignal,
-    testing::Values(Harmless{"winch", SIGWINCH}, Harmless{"chld", SIGCHLD},
-                    Harmless{"urg", SIGURG},
-                    Harmless{"hup_ignored", SIGHUP, true},
-                    Harmless{"int_ignored", SIGINT, true},
-                    Harmless{"term_ignored", SIGTERM, true}),
-    RowName());
-
-class StopSignal : public testing::TestWithParam<Ending> {};
-
-// A stop suspends the run with the terminal as found, and after fg the
-// hold begins again, with its prompt shown again.
-TEST_P(StopSignal, StopsWithTheTerminalAsFoundAndHoldsAgainAfterFg)
-{
-	PtySession session({SOLVER_PATH});
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-
-	if (GetParam().keys.empty())
-		session.signal_job(GetParam().sig);
-	else
-		session.type(GetParam().keys);
-	ASSERT_TRUE(stopped_by(session.next_event(), GetParam().sig));
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
-
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	EXPECT_FALSE(session.next_event(300ms)) << "did not hold again";
-
-	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(),
-	          answer_on_screen + prompt + "\r\n" + prompt + "\r\n");
-	EXPECT_TRUE(settings_are(session, session.initial_settings()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Hold, StopSignal,
-                         testing::Values(Ending{"ctrl_z", SIGTSTP, "\x1a"},
-                                         Ending{"tstp", SIGTSTP},
-                                         Ending{"ttin", SIGTTIN},
-                                         Ending{"ttou", SIGTTOU}),
+INSTANTIATE_TEST_SUITE_P(Hold, SignalTheCallerIgnores,
+                         testing::Values(Ignored{"hup_ignored", SIGHUP},
+                                         Ignored{"int_ignored", SIGINT},
+                                         Ignored{"term_ignored", SIGTERM}),
                          RowName());
 
 // A signal key typed with a paste, and the parts of the paste `gap` apart;
@@ -139,7 +203,8 @@ class SignalKeyInAPaste : public testing::TestWithParam<SignalInAPaste> {};
 // A signal key in a paste ends the run only once the whole paste has been
 // read, however the key and the paste's chunks come, so that none of the
 // lines after it run in the shell. The driver drops what was typed before
-// the key, and the signal may come while the hold waits for a first byte.
+// the key, so whether a paste was under way is lost: the signal starts the
+// paste's quiet again, from when it came.
 TEST_P(SignalKeyInAPaste, EndsTheRunWithNoneOfThePasteLeft)
 {
 	PtySession session({SOLVER_PATH});
@@ -185,19 +250,40 @@ INSTANTIATE_TEST_SUITE_P(
 	    80ms},
 	// The key ends a chunk, or comes alone, before the rest of the burst.
 	SignalInAPaste{"ctrl_c_ending_a_chunk", SIGINT,
-                       after("echo one\r\x03", then_two_commands), 30ms,
-                       key_wait},
+                       after("echo one\r\x03", then_two_commands), 30ms},
 	SignalInAPaste{"ctrl_backslash_ending_a_chunk", SIGQUIT,
-                       after("echo one\r\x1c", then_two_commands), 30ms,
-                       key_wait},
+                       after("echo one\r\x1c", then_two_commands), 30ms},
 	SignalInAPaste{"ctrl_c_alone_then_more", SIGINT,
-                       after("\x03", then_two_commands), 30ms, key_wait},
+                       after("\x03", then_two_commands), 30ms},
 	SignalInAPaste{"ctrl_backslash_alone_then_more", SIGQUIT,
-                       after("\x1c", then_two_commands), 30ms, key_wait},
+                       after("\x1c", then_two_commands), 30ms},
+	// The quiet counted from the signal, not from the last byte read: a
+	// paste, the key 200 ms later, and a line 200 ms after that; the key
+	// ending a write whose other bytes the driver drops, and a line
+	// 100 ms later; the key alone, and a line 200 ms later.
+	SignalInAPaste{"ctrl_c_200ms_after_a_paste_then_a_line", SIGINT,
+                       {"abc", "\x03", "touch x\r"}, 200ms},
+	SignalInAPaste{"ctrl_c_ending_a_write_then_a_line", SIGINT,
+                       {"ab\x03", "touch x\r"}, 100ms},
+	SignalInAPaste{"ctrl_c_alone_then_a_line", SIGINT,
+                       {"\x03", "touch x\r"}, 200ms},
 	// The signal waits for a paste that goes on for half its bound.
 	SignalInAPaste{"ctrl_c_then_1500ms_of_paste", SIGINT,
                        paste_parts(20, "\x03"), 80ms}),
     RowName());
+
+// What is typed once the quiet after a lone Control-C is over is left for
+// the shell.
+TEST(Hold, ALoneCtrlCEndsTheRunAPastesQuietAfterIt)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	type_apart(session, {"\x03", "ls"}, 450ms);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGINT));
+	EXPECT_EQ(session.unread_input(), "ls");
+}
 
 TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 {
@@ -209,11 +295,7 @@ TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 	ASSERT_TRUE(stopped_by(session.next_event(), SIGTSTP));
 	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
-	session.fg();
-	ASSERT_TRUE(continued(session.next_event()));
-	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
-	session.type("x");
-	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	expect_holds_again_after_fg(session);
 }
 
 // A signal behind input that never stops still ends the run, 3 s after it
@@ -227,6 +309,29 @@ TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
 	std::optional<int> status = hold_down_a_key(
 	    session, 5s, [](PtySession &s) { s.signal_job(SIGTERM); });
 
+	EXPECT_TRUE(killed_by(status, SIGTERM));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+// A signal that lands after the hold's last look at what it noted and
+// before it waits, where no system call lies between, still ends the run
+// without a key: a preloaded pselect raises it there.
+TEST(Hold, ASignalJustBeforeTheWaitEndsTheRun)
+{
+	if (built_against_musl())
+		GTEST_SKIP() << "the preload is built against glibc";
+	TempFolder folder;
+	std::string raised = (folder.path() / "raised").string();
+	PtySession::Options options;
+	options.env = {"LD_PRELOAD="s + RAISE_BEFORE_WAIT_PATH,
+	               "RAISED_BEFORE_WAIT=" + raised, "LC_ALL=C",
+	               "TERM=xterm"};
+	PtySession session({SOLVER_PATH}, options);
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	std::optional<int> status = session.wait_for_end(5s);
+	if (!std::filesystem::exists(raised))
+		GTEST_SKIP() << "the preloaded pselect was not called";
 	EXPECT_TRUE(killed_by(status, SIGTERM));
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }

@@ -24,7 +24,14 @@
 // The terminal turns each newline into CR LF on the way out.
 inline const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
 inline const std::string answer = "5\n707,2525,303,3535\n";
-inline const std::string prompt = "Press any key to continue . . . ";
+// The hold asks the terminal to bracket pastes with the prompt, and no
+// longer with the newline that ends the prompt's line, where TERM names a
+// terminal (the tests' names xterm).
+inline const std::string brackets_on = "\x1b[?2004h";
+inline const std::string brackets_off = "\x1b[?2004l";
+inline const std::string english_prompt = "Press any key to continue . . . ";
+inline const std::string prompt = brackets_on + english_prompt;
+inline const std::string prompt_ended = brackets_off + "\r\n";
 
 inline testing::AssertionResult settings_are(const PtySession &session,
                                              const struct termios &expected)
@@ -56,16 +63,36 @@ inline testing::AssertionResult continued(std::optional<int> status)
 inline void expect_released(PtySession &session)
 {
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
-	EXPECT_EQ(session.screen(), answer_on_screen + prompt + "\r\n");
+	EXPECT_EQ(session.screen(), answer_on_screen + prompt + prompt_ended);
 	EXPECT_EQ(session.unread_input(), "");
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
+// After a stop, as fg does: the run is continued and holds again, with its
+// prompt shown again, until one key ends it with status 0, giving back the
+// settings it found at the start, or `expected`.
+inline void
+expect_holds_again_after_fg(PtySession &session,
+                            std::optional<struct termios> expected = {})
+{
+	session.fg();
+	ASSERT_TRUE(continued(session.next_event()));
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+	EXPECT_FALSE(session.next_event(std::chrono::milliseconds(300)))
+	    << "did not hold again";
+	session.type("x");
+	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
+	EXPECT_TRUE(settings_are(
+	    session, expected.value_or(session.initial_settings())));
+}
+
 // How long the hold waits for more after a single key, for the rest of a
-// sequence, and for more of a paste once more than one key has come.
+// sequence, for more of a paste once more than one key has come, and for
+// more of a bracketed paste before its end marker.
 inline constexpr auto key_wait = std::chrono::milliseconds(50);
 inline constexpr auto rest_of_sequence_wait = std::chrono::milliseconds(150);
 inline constexpr auto paste_wait = std::chrono::milliseconds(300);
+inline constexpr auto bracketed_wait = std::chrono::milliseconds(2000);
 
 // What is typed at the prompt, in parts `gap` apart, as a slow line or a
 // person delivers them; the row tells something only when they came less

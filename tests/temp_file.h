@@ -52,18 +52,15 @@ public:
 	{
 		std::string pattern =
 		    testing::TempDir() + "solver-folder-XXXXXX";
-		if (mkdtemp(pattern.data()) != nullptr)
-			path_ = pattern;
+		if (mkdtemp(pattern.data()) == nullptr)
+			throw std::system_error(errno, std::generic_category(),
+			                        pattern);
+		path_ = pattern;
 	}
-	~TempFolder()
-	{
-		if (!path_.empty())
-			std::filesystem::remove_all(path_);
-	}
+	~TempFolder() { std::filesystem::remove_all(path_); }
 	TempFolder(const TempFolder &) = delete;
 	TempFolder &operator=(const TempFolder &) = delete;
 
-	// Empty when no folder could be made.
 	const std::filesystem::path &path() const { return path_; }
 
 private:

@@ -178,7 +178,6 @@ TEST_F(Windows, ExeIsAStandalone32BitConsoleProgram)
 TEST_F(Windows, ExeIsNearlyAsSmallAsAOneWriteProgram)
 {
 	TempFolder temp;
-	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
 	auto stripped_size = [&](const char *exe) {
 		std::filesystem::path out =
 		    temp.path() / std::filesystem::path(exe).filename();
@@ -268,7 +267,6 @@ class WindowsInterpreter : public Windows,
 TEST_P(WindowsInterpreter, IsTheOneInTheSystemFolder)
 {
 	TempFolder temp;
-	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
 	const std::filesystem::path &folder = temp.path();
 	std::filesystem::copy_file(FLOOR_EXE, folder / "cmd.exe");
 	std::string stand_in = windows_path(folder / "cmd.exe");
@@ -445,7 +443,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, PartlyAtAConsole, testing::Bool(),
 TEST_F(Windows, StdoutOnConsoleInputFailsWithoutAHold)
 {
 	TempFolder temp;
-	ASSERT_FALSE(temp.path().empty()) << "no temporary folder";
 	PtySession session(
 	    {WINE_PROGRAM, "cmd", "/c", windows_path(exe_in(temp)) + " 1>&0"},
 	    on_console());
