@@ -1,8 +1,9 @@
 /*
  * Times the hold's waits as a person meets them: the solver runs on a
  * pseudo-terminal of its own and, at its prompt, is typed one key, a lone
- * Escape, or a paste, or is held a key down and sent SIGTERM; taken is the
- * time from the last byte typed (from the signal) to the end of the run.
+ * Escape, a paste, or a bracketed paste's start mark whose end never
+ * comes, or is held a key down and sent SIGTERM; taken is the time from
+ * the last byte typed (from the signal) to the end of the run.
  * Prints each median of RUNS runs beside the wait the manual gives, and
  * fails when one is more than a few milliseconds off it, so that a changed
  * constant shows.
@@ -34,6 +35,7 @@ static const struct wait_case cases[] = {
     {"one key", "x", 50},
     {"a lone Escape", "\x1b", 150},
     {"a paste's last byte", "echo one >> log\recho two >> log\r", 300},
+    {"a bracketed paste's start mark alone", "\x1b[200~", 2000},
     {"a signal behind endless input", NULL, 3000},
 };
 
@@ -174,8 +176,8 @@ int main(int argc, char **argv)
 	int off = 0;
 	for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
 		const struct wait_case *c = &cases[i];
-		/* The signal's runs take seconds each; a few tell enough. */
-		int n = c->typed != NULL ? runs : (runs + 4) / 5;
+		/* Runs that take seconds each: a few tell enough. */
+		int n = c->manual_ms < 1000 ? runs : (runs + 4) / 5;
 		for (int r = 0; r < n; r++)
 			taken[r] = run_once(argv[2], c);
 		qsort(taken, (size_t)n, sizeof *taken, by_value);

@@ -109,9 +109,9 @@ enum class Burst { no_key, key, lost_terminal };
 // Reads one burst, up to its quiet, beginning with a key's quiet for what
 // may already be waiting. A caught signal starts the quiet again and waits
 // for the burst's end, but only so long from when it was noted: then what
-// has come is dropped with the rest. A read interrupted by a signal goes on; a read that fails
-// otherwise, or raised SIGTTIN because another job has the terminal,
-// means the terminal is lost, and ends the hold at once.
+// has come is dropped with the rest. A read interrupted by a signal goes
+// on; a read that fails otherwise, or raised SIGTTIN because another job
+// has the terminal, means the terminal is lost, and ends the hold at once.
 Burst read_burst(const sigset_t &caught,
                  const volatile std::sig_atomic_t &interrupted)
 {

@@ -121,15 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
 		       t.c_cflag ^= HUPCL;
 	       }},
 	// The shell puts its own settings back after SIGSTOP, or leaves the
-	// hold's mode on the terminal.
+        // hold's mode on the terminal.
 	Change{"shell_restores_after_sigstop", Stopped::by_sigstop,
                [](struct termios &t, const struct termios &initial) {
 		       t = initial;
 	       }},
 	Change{"shell_leaves_it_after_sigstop", Stopped::by_sigstop, nullptr},
 	// Started in the background while the shell's line editor had its
-	// own mode on, then brought to the foreground by a shell that put its
-	// cooked mode back: that cooked mode is what the run gives back.
+        // own mode on, then brought to the foreground by a shell that put its
+        // cooked mode back: that cooked mode is what the run gives back.
 	Change{"cooked_mode_back_before_the_hold", Stopped::before_the_hold,
                [](struct termios &t, const struct termios &initial) {
 		       t = initial;

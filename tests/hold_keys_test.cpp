@@ -100,28 +100,27 @@ TEST_P(KeyThenTheShells, LeavesWhatComesAfterTheKeyForTheShell)
 
 INSTANTIATE_TEST_SUITE_P(
     Hold, KeyThenTheShells,
-    testing::Values(Typed{"letter", {"x", "ls"}, 250ms},
-                    // Each ends where nothing more is awaited: ~ and @
-                    // end a sequence, a character's last byte ends it,
-                    // and a Latin-1 letter is one byte.
-                    Typed{"f5", {"\x1b[15~", "ls"}, 120ms},
-                    Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
-                    Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
-                    Typed{"latin1_pound", {"\xa3", "ls"}, 120ms},
-                    // Each wait's length, with a margin: a key's, the
-                    // rest of a sequence's, and a paste's.
-                    Typed{"letter_then_80ms", {"x", "ls"}, 80ms},
-                    Typed{"escape_then_250ms", {"\x1b", "ls"}, 250ms},
-                    Typed{"two_keys_then_450ms", {"ab", "ls"}, 450ms},
-                    // An empty bracketed paste is a paste; a start marker
-                    // whose end never comes holds the run for the
-                    // brackets' quiet.
-                    Typed{"empty_bracketed_paste_then_450ms",
-                          {"\x1b[200~\x1b[201~", "ls"},
-                          450ms},
-                    Typed{"start_marker_alone_then_2500ms",
-                          {"\x1b[200~", "ls"},
-                          2500ms}),
+    testing::Values(
+	Typed{"letter", {"x", "ls"}, 250ms},
+	// Each ends where nothing more is awaited: ~ and @
+        // end a sequence, a character's last byte ends it,
+        // and a Latin-1 letter is one byte.
+	Typed{"f5", {"\x1b[15~", "ls"}, 120ms},
+	Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
+	Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
+	Typed{"latin1_pound", {"\xa3", "ls"}, 120ms},
+	// Each wait's length, with a margin: a key's, the
+        // rest of a sequence's, and a paste's.
+	Typed{"letter_then_80ms", {"x", "ls"}, 80ms},
+	Typed{"escape_then_250ms", {"\x1b", "ls"}, 250ms},
+	Typed{"two_keys_then_450ms", {"ab", "ls"}, 450ms},
+	// An empty bracketed paste is a paste; a start marker
+        // whose end never comes holds the run for the
+        // brackets' quiet.
+	Typed{"empty_bracketed_paste_then_450ms",
+              {"\x1b[200~\x1b[201~", "ls"},
+              450ms},
+	Typed{"start_marker_alone_then_2500ms", {"\x1b[200~", "ls"}, 2500ms}),
     RowName());
 
 // Keys that come faster than one in 50 ms, as a held key's repeats do once

@@ -85,21 +85,38 @@ std::vector<Sent> every_signal()
 	std::vector<Sent> sent;
 	for (int sig = 1; sig <= SIGRTMAX; sig++) {
 		if (sig >= SIGRTMIN) {
-			sent.push_back({"rtmin_plus_" + std::to_string(sig - SIGRTMIN),
-			                sig, Default::ends});
+			sent.push_back(
+			    {"rtmin_plus_" + std::to_string(sig - SIGRTMIN),
+			     sig, Default::ends});
 			continue;
 		}
 		for (const Standard &s : standard_signals)
 			if (s.sig == sig)
-				sent.push_back({s.name, sig, s.action, s.fault});
+				sent.push_back(
+				    {s.name, sig, s.action, s.fault});
 	}
 	sent.push_back({"ctrl_c", SIGINT, Default::ends, false, "\x03"});
-	sent.push_back({"ctrl_backslash", SIGQUIT, Default::ends, false, "\x1c"});
+	sent.push_back(
+	    {"ctrl_backslash", SIGQUIT, Default::ends, false, "\x1c"});
 	sent.push_back({"ctrl_z", SIGTSTP, Default::stops, false, "\x1a"});
 	return sent;
 }
 
 class EachSignal : public testing::TestWithParam<Sent> {};
+
+// The test's environment, where a sanitizers' build is told to leave the
+// faults to their default actions, as the program does, rather than catch
+// them itself.
+std::vector<std::string> faults_left_alone()
+{
+	std::vector<std::string> env = {
+	    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+	    "handle_sigill=0"};
+	for (char **var = environ; *var != nullptr; var++)
+		if (std::string(*var).rfind("ASAN_OPTIONS=", 0) != 0)
+			env.emplace_back(*var);
+	return env;
+}
 
 // Each signal does what it does by default, but for the faults, which are
 // left alone, and SIGKILL and SIGSTOP, which cannot be caught, only once
@@ -113,7 +130,10 @@ TEST_P(EachSignal, ActsAsByDefaultOnceTheTerminalIsGivenBack)
 	if (sent.sig >= SIGRTMIN && sent.sig < 35 && built_against_musl())
 		GTEST_SKIP() << "musl keeps signal " << sent.sig
 			     << " for itself: its SIGRTMIN is 35";
-	PtySession session({SOLVER_PATH});
+	PtySession::Options options;
+	if (sent.fault)
+		options.env = faults_left_alone();
+	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	if (sent.keys.empty())
@@ -122,7 +142,8 @@ TEST_P(EachSignal, ActsAsByDefaultOnceTheTerminalIsGivenBack)
 		session.type(sent.keys);
 
 	const std::string given_back = answer_on_screen + prompt + prompt_ended;
-	bool uncaught = sent.fault || sent.sig == SIGKILL || sent.sig == SIGSTOP;
+	bool uncaught =
+	    sent.fault || sent.sig == SIGKILL || sent.sig == SIGSTOP;
 	switch (sent.action) {
 	case Default::ends:
 		EXPECT_TRUE(killed_by(session.wait_for_end(), sent.sig));
@@ -134,8 +155,8 @@ TEST_P(EachSignal, ActsAsByDefaultOnceTheTerminalIsGivenBack)
 	case Default::stops:
 		ASSERT_TRUE(stopped_by(session.next_event(), sent.sig));
 		if (!uncaught) {
-			EXPECT_TRUE(settings_are(session,
-			                         session.initial_settings()));
+			EXPECT_TRUE(
+			    settings_are(session, session.initial_settings()));
 			EXPECT_TRUE(session.wait_for(prompt_ended, 1s))
 			    << session.screen();
 		}
@@ -149,7 +170,8 @@ TEST_P(EachSignal, ActsAsByDefaultOnceTheTerminalIsGivenBack)
 		EXPECT_TRUE(settings_are(session, session.initial_settings()));
 		break;
 	case Default::ignored:
-		EXPECT_FALSE(session.next_event(300ms)) << "did not go on holding";
+		EXPECT_FALSE(session.next_event(300ms))
+		    << "did not go on holding";
 		session.type("x");
 		expect_released(session);
 		break;
@@ -258,15 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
 	SignalInAPaste{"ctrl_backslash_alone_then_more", SIGQUIT,
                        after("\x1c", then_two_commands), 30ms},
 	// The quiet counted from the signal, not from the last byte read: a
-	// paste, the key 200 ms later, and a line 200 ms after that; the key
-	// ending a write whose other bytes the driver drops, and a line
-	// 100 ms later; the key alone, and a line 200 ms later.
-	SignalInAPaste{"ctrl_c_200ms_after_a_paste_then_a_line", SIGINT,
-                       {"abc", "\x03", "touch x\r"}, 200ms},
-	SignalInAPaste{"ctrl_c_ending_a_write_then_a_line", SIGINT,
-                       {"ab\x03", "touch x\r"}, 100ms},
-	SignalInAPaste{"ctrl_c_alone_then_a_line", SIGINT,
-                       {"\x03", "touch x\r"}, 200ms},
+        // paste, the key 200 ms later, and a line 200 ms after that; the key
+        // ending a write whose other bytes the driver drops, and a line
+        // 100 ms later; the key alone, and a line 200 ms later.
+	SignalInAPaste{"ctrl_c_200ms_after_a_paste_then_a_line",
+                       SIGINT,
+                       {"abc", "\x03", "touch x\r"},
+                       200ms},
+	SignalInAPaste{"ctrl_c_ending_a_write_then_a_line",
+                       SIGINT,
+                       {"ab\x03", "touch x\r"},
+                       100ms},
+	SignalInAPaste{
+	    "ctrl_c_alone_then_a_line", SIGINT, {"\x03", "touch x\r"}, 200ms},
 	// The signal waits for a paste that goes on for half its bound.
 	SignalInAPaste{"ctrl_c_then_1500ms_of_paste", SIGINT,
                        paste_parts(20, "\x03"), 80ms}),

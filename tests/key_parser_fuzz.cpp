@@ -128,10 +128,11 @@ std::string report(FuzzedDataProvider &data)
 std::string key(FuzzedDataProvider &data)
 {
 	constexpr const char *sequences[] = {
-	    "\x1b",         "\x1b[A",     "\x1bOP",         "\x1b[15~",
-	    "\x1b[[A",      "\x1b\x1b",   "\x1b[2@",        "\xc3\xa9",
-	    "\xe4\xb8\xad", "\xe9",       "\xa3",           "\xf0\x9f\x98\x80",
-	    "\x1bO5P",      "\x1b\x1b[A", "\x1b[200~\x1b[201~"};
+	    "\x1b",     "\x1b[A",     "\x1bOP",
+	    "\x1b[15~", "\x1b[[A",    "\x1b\x1b",
+	    "\x1b[2@",  "\xc3\xa9",   "\xe4\xb8\xad",
+	    "\xe9",     "\xa3",       "\xf0\x9f\x98\x80",
+	    "\x1bO5P",  "\x1b\x1b[A", "\x1b[200~\x1b[201~"};
 	if (data.ConsumeBool())
 		return data.PickValueInArray(sequences);
 	auto byte = data.ConsumeIntegralInRange<unsigned char>(0, 0x7f);
