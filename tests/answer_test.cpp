@@ -9,6 +9,8 @@
 #include "child_process.h"
 #include "exit_status.h"
 #include "musl.h"
+#include "needs.h"
+#include "pty_session.h"
 #include "row_name.h"
 
 namespace {
@@ -89,6 +91,8 @@ bool stdout_open_when_closed()
 // success.
 TEST_P(LostAnswers, FailWithOneLineOnStderr)
 {
+	if (GetParam().output == Output::hung_up_terminal)
+		SKIP_IF_MISSING(pseudo_terminal_missing());
 	if (GetParam().output == Output::closed && stdout_open_when_closed())
 		GTEST_SKIP() << "descriptor 1 is open in a child started with "
 				"it closed (a preloaded library opened it), "

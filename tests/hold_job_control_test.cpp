@@ -41,7 +41,7 @@ struct Change {
 	void (*start_mode)(struct termios &) = nullptr;
 };
 
-class ChangedWhileStopped : public testing::TestWithParam<Change> {};
+class ChangedWhileStopped : public AtATerminalWith<Change> {};
 
 // What the shell or the user sets while the run is stopped is theirs, and
 // stays when the run ends: after Control-Z, on the settings it gave back;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Then the shell puts back the settings the job had when it stopped (the
 // hold's own), as zsh does, and brings it to the foreground: what the hold
 // gives back after the key is still what it found at the start.
-TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
+TEST_F(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -172,7 +172,7 @@ TEST(Hold, LeavesTheShellsTerminalAloneWhenContinuedInTheBackground)
 	expect_holds_again_after_fg(session);
 }
 
-TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
+TEST_F(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -189,7 +189,7 @@ TEST(Hold, EndsByASignalAfterLosingTheForegroundWithTheTerminalAsFound)
 // A key read from the background stops the run once, as it would stop any
 // reader of the terminal; the terminal is given back meanwhile, with the
 // key left for the job that has it, and the hold begins again after fg.
-TEST(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
+TEST_F(Hold, StopsOnceOnAKeyAfterLosingTheForegroundAndHoldsAgainAfterFg)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -211,8 +211,7 @@ struct BackgroundStart {
 	bool can_stop;
 };
 
-class StartedInTheBackground : public testing::TestWithParam<BackgroundStart> {
-};
+class StartedInTheBackground : public AtATerminalWith<BackgroundStart> {};
 
 // Started with `&`, the run leaves the terminal alone: it stops before the
 // hold, as a reader of the terminal does, and holds after fg; when it
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundStart{"both_ignored", {SIGTTIN, SIGTTOU}, false}),
     RowName());
 
-class OutputStoppedBeforeThePrompt : public testing::TestWithParam<bool> {};
+class OutputStoppedBeforeThePrompt : public AtATerminalWith<bool> {};
 
 // Output stopped while the run waits in the background, by Ctrl-S or by
 // another program's tcflow(TCOOFF): the hold starts it again, or its
@@ -281,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Hold, OutputStoppedBeforeThePrompt, testing::Bool(),
 // Output stopped by another program after the prompt holds up only the
 // line the hold ends with: the terminal's settings are back before it,
 // and the run ends once output goes on, or by a signal sooner.
-TEST(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
+TEST_F(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -299,14 +298,15 @@ TEST(Hold, GivesTheTerminalBackBeforeWritingToStoppedOutput)
 // back, as when a loaded machine holds the run up there, is still the
 // hold's: it is dropped, not left for the shell. strace holds up the end
 // of the wait that ends the key's burst, the third on the terminal.
-TEST(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
+TEST_F(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
 {
-	if (std::string missing = strace_missing(); !missing.empty())
-		GTEST_SKIP() << missing;
+	SKIP_IF_MISSING(strace_missing());
 	TempFile log;
-	PtySession session(under_strace(
-	    "-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
-	    log.path()));
+	PtySession session(
+	    under_strace(
+		"-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
+		log.path()),
+	    strace_environment());
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	session.type("x");

@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-class AnyKey : public testing::TestWithParam<Typed> {};
+class AnyKey : public AtATerminalWith<Typed> {};
 
 // One key, however many bytes it sends and however they arrive, releases
 // the hold without Enter; it is not echoed and nothing of it is left for
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
               10s}),
     RowName());
 
-class KeyThenTheShells : public testing::TestWithParam<Typed> {};
+class KeyThenTheShells : public AtATerminalWith<Typed> {};
 
 // One key's burst ends after a short quiet, so that what is typed soon
 // after it (the last part), meant for the shell, is left for the shell.
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Keys that come faster than one in 50 ms, as a held key's repeats do once
 // its delay has passed, are one burst however long they go on: the hold
 // ends once they stop, and none of them is left for the shell.
-TEST(Hold, KeysFasterThanTheKeyGapAreOneBurstHoweverLong)
+TEST_F(Hold, KeysFasterThanTheKeyGapAreOneBurstHoweverLong)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();

@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-class NotAKey : public testing::TestWithParam<Typed> {};
+class NotAKey : public AtATerminalWith<Typed> {};
 
 // Mouse and focus reports and replies to queries come from the terminal,
 // not from a person pressing a key: they are read and dropped, however

@@ -29,7 +29,7 @@ struct Paste {
 	std::chrono::milliseconds within = paste_wait;
 };
 
-class Pasted : public testing::TestWithParam<Paste> {};
+class Pasted : public AtATerminalWith<Paste> {};
 
 // A paste at the prompt is one key, even when it comes in chunks over a
 // slow link: none of it reaches the shell, where its lines would run as
@@ -107,7 +107,7 @@ struct Terminal {
 	bool bracketed;
 };
 
-class AskedToBracketPastes : public testing::TestWithParam<Terminal> {};
+class AskedToBracketPastes : public AtATerminalWith<Terminal> {};
 
 // The terminal is asked to bracket pastes with the prompt and no longer
 // with the newline that ends its line, where TERM names one; where TERM is
@@ -146,12 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A read of the terminal that a signal interrupts, with the terminal still
 // the run's own, loses nothing: strace fails the second with EINTR, as a
 // Control-C or a stop in the middle of a paste would.
-TEST(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
+TEST_F(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
 {
-	if (std::string missing = strace_missing(); !missing.empty())
-		GTEST_SKIP() << missing;
+	SKIP_IF_MISSING(strace_missing());
 	PtySession session(
-	    under_strace("-e trace=read -e inject=read:error=EINTR:when=2"));
+	    under_strace("-e trace=read -e inject=read:error=EINTR:when=2"),
+	    strace_environment());
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	auto longest = type_apart(session, paste_parts(3), 80ms);

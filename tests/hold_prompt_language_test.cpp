@@ -30,18 +30,16 @@ std::string build_catalogues_missing()
 	return "";
 }
 
-// Why the program cannot find the build tree's catalogues beside itself,
-// or nothing when it can: there are none, or the system has no
-// /proc/self/exe to tell the program where it is.
-std::string catalogues_beside_missing()
+// The program finds the build tree's catalogues beside itself only where
+// /proc/self/exe tells it where it is.
+bool finds_itself()
 {
-	if (std::string missing = build_catalogues_missing(); !missing.empty())
-		return missing;
-	if (!std::filesystem::exists("/proc/self/exe"))
-		return "no /proc/self/exe, so the program finds its "
-		       "translations only where it is installed";
-	return "";
+	return std::filesystem::exists("/proc/self/exe");
 }
+
+constexpr const char *finds_only_the_installed =
+    "no /proc/self/exe, so the program finds its translations only where "
+    "it is installed";
 
 struct Language {
 	const char *name;
@@ -50,7 +48,7 @@ struct Language {
 	bool latin1 = false; // needs the Latin-1 locale made for the test
 };
 
-class PromptLanguage : public testing::TestWithParam<Language> {};
+class PromptLanguage : public AtATerminalWith<Language> {};
 
 // The prompt speaks the language the environment asks for, in the
 // terminal's charset; English where there is no translation, where the
@@ -58,8 +56,9 @@ class PromptLanguage : public testing::TestWithParam<Language> {};
 // bytes in every language.
 TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 {
-	if (std::string missing = catalogues_beside_missing(); !missing.empty())
-		GTEST_SKIP() << missing;
+	SKIP_IF_MISSING(build_catalogues_missing());
+	if (!finds_itself())
+		GTEST_SKIP() << finds_only_the_installed;
 	TempFolder locales;
 	std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm"};
 	if (GetParam().latin1) {
@@ -72,11 +71,11 @@ TEST_P(PromptLanguage, IsTheUsersWhereItCanBe)
 		    run({.program = "/usr/bin/localedef",
 		         .argv = {"localedef", "-i", "de_DE", "-f",
 		                  "ISO-8859-1", made.string()}});
-		if (!exited_with(outcome.status, 0) ||
-		    !std::filesystem::exists(made))
-			GTEST_SKIP()
-			    << "localedef cannot make de_DE.ISO-8859-1 "
-			       "(Debian: the locales package)";
+		SKIP_IF_MISSING(exited_with(outcome.status, 0) &&
+		                        std::filesystem::exists(made)
+		                    ? ""
+		                    : "localedef cannot make de_DE.ISO-8859-1 "
+		                      "(Debian: the locales package)");
 		env.push_back("LOCPATH=" + locales.path().string());
 	}
 	env.insert(env.end(), GetParam().env.begin(), GetParam().env.end());
@@ -144,10 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Installed, then moved elsewhere (or unpacked from a tarball): the
 // catalogues are found beside the program, bin/solver to share/locale.
-TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
+TEST_F(Hold, FindsItsTranslationsWhereverItIsMoved)
 {
-	if (std::string missing = catalogues_beside_missing(); !missing.empty())
-		GTEST_SKIP() << missing;
+	SKIP_IF_MISSING(build_catalogues_missing());
+	if (!finds_itself())
+		GTEST_SKIP() << finds_only_the_installed;
 	TempFolder moved;
 	std::filesystem::path program = moved.path() / "bin" / "solver";
 	std::filesystem::path messages =
@@ -172,10 +172,9 @@ TEST(Hold, FindsItsTranslationsWhereverItIsMoved)
 // A copy of the program alone, as in ~/bin, with nothing beside it: the
 // catalogues are those where it was installed. The prompt's own code,
 // built to have been installed into the build tree, stands in for it.
-TEST(Hold, FindsTheInstalledTranslationsWhenAlone)
+TEST(Prompt, FindsTheInstalledTranslationsWhenAlone)
 {
-	if (std::string missing = build_catalogues_missing(); !missing.empty())
-		GTEST_SKIP() << missing;
+	SKIP_IF_MISSING(build_catalogues_missing());
 	TempFolder home;
 	std::filesystem::path program = home.path() / "bin" / "print_prompt";
 	std::filesystem::create_directories(program.parent_path());

@@ -102,7 +102,7 @@ std::vector<Sent> every_signal()
 	return sent;
 }
 
-class EachSignal : public testing::TestWithParam<Sent> {};
+class EachSignal : public AtATerminalWith<Sent> {};
 
 // The test's environment, where a sanitizers' build is told to leave the
 // faults to their default actions, as the program does, rather than catch
@@ -186,7 +186,7 @@ struct Ignored {
 	int sig;
 };
 
-class SignalTheCallerIgnores : public testing::TestWithParam<Ignored> {};
+class SignalTheCallerIgnores : public AtATerminalWith<Ignored> {};
 
 // A signal the caller ignores, as nohup ignores SIGHUP, stays ignored: no
 // new prompt, and the next key still releases the hold.
@@ -220,7 +220,7 @@ struct SignalInAPaste {
 	std::chrono::milliseconds within = paste_wait;
 };
 
-class SignalKeyInAPaste : public testing::TestWithParam<SignalInAPaste> {};
+class SignalKeyInAPaste : public AtATerminalWith<SignalInAPaste> {};
 
 // A signal key in a paste ends the run only once the whole paste has been
 // read, however the key and the paste's chunks come, so that none of the
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What is typed once the quiet after a lone Control-C is over is left for
 // the shell.
-TEST(Hold, ALoneCtrlCEndsTheRunAPastesQuietAfterIt)
+TEST_F(Hold, ALoneCtrlCEndsTheRunAPastesQuietAfterIt)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -311,7 +311,7 @@ TEST(Hold, ALoneCtrlCEndsTheRunAPastesQuietAfterIt)
 	EXPECT_EQ(session.unread_input(), "ls");
 }
 
-TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
+TEST_F(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -327,7 +327,7 @@ TEST(Hold, CtrlZInAPasteStopsOnlyOnceThePasteIsRead)
 // A signal behind input that never stops still ends the run, 3 s after it
 // came, with the terminal as found: here while the key is still held,
 // 1.5 s before it is let go.
-TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
+TEST_F(Hold, ASignalBehindEndlessInputEndsTheRun)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -342,7 +342,7 @@ TEST(Hold, ASignalBehindEndlessInputEndsTheRun)
 // A signal that lands after the hold's last look at what it noted and
 // before it waits, where no system call lies between, still ends the run
 // without a key: a preloaded pselect raises it there.
-TEST(Hold, ASignalJustBeforeTheWaitEndsTheRun)
+TEST_F(Hold, ASignalJustBeforeTheWaitEndsTheRun)
 {
 	if (built_against_musl())
 		GTEST_SKIP() << "the preload is built against glibc";
@@ -364,7 +364,7 @@ TEST(Hold, ASignalJustBeforeTheWaitEndsTheRun)
 
 // Stopped from outside with the hold's mode on, a key typed meanwhile,
 // then a signal that ends the run: the key is not left for the shell.
-TEST(Hold, LeavesNoKeyTypedWhileStoppedWhenASignalEndsTheRun)
+TEST_F(Hold, LeavesNoKeyTypedWhileStoppedWhenASignalEndsTheRun)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -380,7 +380,7 @@ TEST(Hold, LeavesNoKeyTypedWhileStoppedWhenASignalEndsTheRun)
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
 
-TEST(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
+TEST_F(Hold, StoppedOutputDoesNotKeepAnEndingSignalOut)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();

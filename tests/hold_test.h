@@ -15,11 +15,27 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "exit_status.h"
+#include "needs.h"
 #include "pty_session.h"
 #include "row_name.h"
+
+// The hold's tests run the program at a pseudo-terminal: where none can be
+// made, each skips, saying so.
+class AtATerminal : public testing::Test {
+protected:
+	void SetUp() override { SKIP_IF_MISSING(pseudo_terminal_missing()); }
+};
+
+template <class Row>
+class AtATerminalWith : public AtATerminal,
+			public testing::WithParamInterface<Row> {
+};
+
+using Hold = AtATerminal;
 
 // The terminal turns each newline into CR LF on the way out.
 inline const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
@@ -195,11 +211,13 @@ hold_down_a_key(PtySession &session, std::chrono::milliseconds length,
 // Why strace cannot fail a chosen call here, or nothing when it can.
 inline std::string strace_missing()
 {
+	const std::string missing =
+	    "needs strace, able to trace (Debian: strace)";
+	if (access("/usr/bin/strace", X_OK) != 0)
+		return missing;
 	Outcome traced = run({.program = "/usr/bin/strace",
 	                      .argv = {"strace", "-o", "/dev/null", "true"}});
-	if (!exited_with(traced.status, 0))
-		return "needs strace, able to trace (Debian: strace)";
-	return "";
+	return exited_with(traced.status, 0) ? "" : missing;
 }
 
 // The program at the terminal under strace with `options`, `$1` standing
@@ -214,6 +232,16 @@ under_strace(const std::string &options, const std::string &log = "/dev/null")
 	        "-P \"$(tty)\" " +
 	            options + " \"$0\"",
 	        SOLVER_PATH, log};
+}
+
+// The environment strace and the program start with: the test's own
+// choice, not what runs the suite, whose preloads (libfaketime, under
+// reprotest) would slow strace past the waits it is timed against.
+inline PtySession::Options strace_environment()
+{
+	PtySession::Options options;
+	options.env = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TERM=xterm"};
+	return options;
 }
 
 #endif

@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-TEST(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
+TEST_F(Hold, ShowsTheWholeAnswerThenHoldsAtThePrompt)
 {
 	PtySession session({SOLVER_PATH});
 
@@ -35,7 +35,7 @@ struct Elsewhere {
 	std::string on_other;
 };
 
-class NoHold : public testing::TestWithParam<Elsewhere> {};
+class NoHold : public AtATerminalWith<Elsewhere> {};
 
 // Nobody is reading the answer at the run's terminal, or nobody there
 // will press a key: into a file, into a pager that needs the terminal for
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Many descriptors inherited, so that any the run opened would be numbered
 // past what select(2) can watch.
-TEST(Hold, HoldsWithManyDescriptorsInherited)
+TEST_F(Hold, HoldsWithManyDescriptorsInherited)
 {
 	PtySession::Options options;
 	options.inherited_up_to = 1030;
@@ -110,7 +110,7 @@ TEST(Hold, HoldsWithManyDescriptorsInherited)
 	EXPECT_TRUE(exited_with(session.wait_for_end(), 0));
 }
 
-TEST(Hold, EndsWhenTheTerminalHangsUp)
+TEST_F(Hold, EndsWhenTheTerminalHangsUp)
 {
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
@@ -125,7 +125,7 @@ TEST(Hold, EndsWhenTheTerminalHangsUp)
 // Standard output the terminal, opened for reading only: the answer is
 // lost, and that is said; no prompt can be shown, so nobody would know to
 // press a key, and the run ends without a hold.
-TEST(Hold, EndsAtOnceWhenThePromptCannotBeShown)
+TEST_F(Hold, EndsAtOnceWhenThePromptCannotBeShown)
 {
 	PtySession session(
 	    {"/bin/sh", "-c", "exec \"$0\" 1</dev/tty", SOLVER_PATH});

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -12,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -146,6 +150,26 @@ void open_pseudo_terminal(int &master, int &slave)
 		fail(name);
 	close_on_exec(master);
 	close_on_exec(slave);
+}
+
+std::string pseudo_terminal_missing()
+{
+	static const std::string missing = [] {
+		int master = -1;
+		int slave = -1;
+		try {
+			open_pseudo_terminal(master, slave);
+		} catch (const std::system_error &e) {
+			return "needs a pseudo-terminal (/dev/ptmx, with "
+			       "devpts "
+			       "on /dev/pts): "s +
+			       e.what();
+		}
+		close(master);
+		close(slave);
+		return ""s;
+	}();
+	return missing;
 }
 
 PtySession::PtySession(const std::vector<std::string> &argv,

@@ -117,4 +117,8 @@ std::string::size_type read_until(int fd, std::string &shown,
 // neither side is left open in a program the harness starts.
 void open_pseudo_terminal(int &master, int &slave);
 
+// Why no pseudo-terminal can be made here, as in a build root without
+// devpts on /dev/pts, or nothing when one can.
+std::string pseudo_terminal_missing();
+
 #endif

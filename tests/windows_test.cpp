@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "exit_status.h"
+#include "needs.h"
 #include "pty_session.h"
 #include "row_name.h"
 #include "temp_file.h"
@@ -62,8 +63,8 @@ class Windows : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (std::string(SOLVER_EXE).empty())
-			GTEST_SKIP() << WINDOWS_MISSING;
+		SKIP_IF_MISSING(
+		    std::string(SOLVER_EXE).empty() ? WINDOWS_MISSING : "");
 	}
 
 	static std::vector<std::string> wine_environment()
@@ -141,6 +142,17 @@ protected:
 				    text.substr(at, text.find('\n', at) - at)};
 		}
 		return {status, text};
+	}
+};
+
+// The tests at a console, which Wine makes of a pseudo-terminal.
+class WindowsConsole : public Windows {
+protected:
+	void SetUp() override
+	{
+		Windows::SetUp();
+		if (!IsSkipped() && !HasFatalFailure())
+			SKIP_IF_MISSING(pseudo_terminal_missing());
 	}
 };
 
@@ -235,7 +247,7 @@ TEST_F(Windows, LostAnswerFailsWithOneLineOnStderr)
 	          "solver: write error: No space left on device\r\n");
 }
 
-TEST_F(Windows, HoldsOnAConsoleUntilAKey)
+TEST_F(WindowsConsole, HoldsOnAConsoleUntilAKey)
 {
 	PtySession session({WINE_PROGRAM, SOLVER_EXE}, on_console());
 
@@ -255,7 +267,7 @@ struct Comspec {
 	const char *value; // null: the stand-in planted in the current folder
 };
 
-class WindowsInterpreter : public Windows,
+class WindowsInterpreter : public WindowsConsole,
 			   public testing::WithParamInterface<Comspec> {};
 
 // The pause is always that of the cmd.exe in the system folder: never one
@@ -309,7 +321,7 @@ std::string param_name(const testing::TestParamInfo<const char *> &info)
 	return info.param;
 }
 
-class NobodyToAnswer : public Windows,
+class NobodyToAnswer : public WindowsConsole,
 		       public testing::WithParamInterface<const char *> {};
 
 // At a console that nobody can see (hidden: CREATE_NO_WINDOW, as
@@ -349,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, NobodyToAnswer,
                                          "output_as_input", "new_hidden"),
                          param_name);
 
-class InAConsoleOfItsOwn : public Windows,
+class InAConsoleOfItsOwn : public WindowsConsole,
 			   public testing::WithParamInterface<const char *> {};
 
 // A console of its own that is shown, or left to its default (a plain
@@ -372,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, InAConsoleOfItsOwn,
 
 // SW_HIDE asked for by a program that shares its own console with the run,
 // as a shell in Windows Terminal does: the console is the one in sight.
-TEST_F(Windows, HoldsWhenAskedToHideOnASharedConsole)
+TEST_F(WindowsConsole, HoldsWhenAskedToHideOnASharedConsole)
 {
 	PtySession session({WINE_PROGRAM, LAUNCH_EXE, "shared-hidden",
 	                    windows_path(SOLVER_EXE)},
@@ -384,7 +396,7 @@ TEST_F(Windows, HoldsWhenAskedToHideOnASharedConsole)
 	EXPECT_TRUE(exited_with(session.wait_for_end(60s), 0));
 }
 
-class Killed : public Windows,
+class Killed : public WindowsConsole,
 	       public testing::WithParamInterface<const char *> {};
 
 // The run killed during the pause, as a parent's timeout or taskkill /f
@@ -405,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Killed,
                                          "kill_at_create_new"),
                          param_name);
 
-class PartlyAtAConsole : public Windows,
+class PartlyAtAConsole : public WindowsConsole,
 			 public testing::WithParamInterface<bool> {};
 
 // At a console with standard input not from it, nobody will press a key;
@@ -440,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, PartlyAtAConsole, testing::Bool(),
 // Standard output the console's input handle (`1>&0`): a console, but not
 // one the answer can be shown on, so the answer is lost and said to be,
 // and there is no hold.
-TEST_F(Windows, StdoutOnConsoleInputFailsWithoutAHold)
+TEST_F(WindowsConsole, StdoutOnConsoleInputFailsWithoutAHold)
 {
 	TempFolder temp;
 	PtySession session(
