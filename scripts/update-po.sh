@@ -7,6 +7,28 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+# Nothing is changed unless every tool is here. xgettext takes what is
+# translatable in the metainfo from AppStream's ITS rules, which it looks
+# for where XDG_DATA_DIRS says; without them it falls back on gettext's
+# own older copy, which takes an untranslatable element for a text and so
+# would rewrite every catalogue.
+for tool in xgettext msgmerge; do
+	command -v "$tool" >/dev/null || {
+		echo "update-po: needs $tool (Debian: gettext); nothing was changed" >&2
+		exit 1
+	}
+done
+its=""
+IFS=:
+for dir in ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
+	[ -f "$dir/gettext/its/metainfo.loc" ] && its=$dir/gettext/its
+done
+unset IFS
+if [ -z "$its" ]; then
+	echo "update-po: needs AppStream's ITS rules for the metainfo (Debian: appstream); nothing was changed" >&2
+	exit 1
+fi
+
 version=$(sed -n 's/^project(solver VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 copyright=$(sed -n 's/^Copyright (c) //p' LICENSE)
 
