@@ -1,8 +1,9 @@
 #!/bin/sh
 # The project's one version, project(VERSION) in CMakeLists.txt, wherever
 # else it is written by hand: the changelog's newest entry, the metainfo's
-# release (dated as that entry), the header of the template and of every
-# catalogue, and the release's file names in README.md and HACKING.md.
+# release and NEWS's newest entry (both dated as that entry), the header of
+# the template and of every catalogue, the RPM and Arch recipes, and the
+# release's file names in README.md and HACKING.md.
 #
 # usage: version_agrees.sh SOURCE_DIR VERSION
 set -u
@@ -24,6 +25,15 @@ released=$(sed -n 's/^ -- .*>  //p' "$src/debian/changelog" | head -n 1 |
 grep -q "<release version=\"$version\" date=\"$released\"/>" \
 	"$src/solver/org.example.solver.metainfo.xml" ||
 	disagrees "the metainfo's release of $released"
+grep -m 1 '^\* Noteworthy changes in release' "$src/NEWS" |
+	grep -qF "release $version ($released)" ||
+	disagrees "NEWS's newest entry, of $released"
+grep -qx "Version: *$version" "$src/packaging/rpm/solver.spec" &&
+	sed -n '/^%changelog/{n;p;q}' "$src/packaging/rpm/solver.spec" |
+	grep -q " - $version-[0-9]*\$" ||
+	disagrees "packaging/rpm/solver.spec"
+grep -qx "pkgver=$version" "$src/packaging/arch/PKGBUILD" ||
+	disagrees packaging/arch/PKGBUILD
 for catalogue in "$src"/po/*.po "$src/po/solver.pot"; do
 	grep -qF "\"Project-Id-Version: solver $version\\n\"" "$catalogue" ||
 		disagrees "po/${catalogue##*/}"
