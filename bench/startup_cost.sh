@@ -1,46 +1,66 @@
 #!/bin/sh
 # What a run of the solver costs against the floor (one write(2) of the same
-# answer): instructions executed, counted by callgrind, which is exact and
-# repeatable, and wall time, which is not. Instructions are counted for
-# this build, held to a budget of 1.13 times the floor's, and, where it is
-# given, for the build as Debian's package makes it, which binds every
-# import at start-up, held to 1.36 times a floor built the same way. Where
-# the Windows build and Wine are given too, the .exe's wall time against a
-# floor .exe, both not at a console, under one running wineserver. Fails
-# only when a budget is exceeded.
+# answer): instructions executed, which are exact and repeatable, and wall
+# time, which is not. Instructions are counted for this build, held to a
+# budget of 1.15 times the floor's, and, where it is given, for the build
+# as Debian's package makes it, which binds every import at start-up, held
+# to 1.43 times a floor built the same way; beside each ratio, what the
+# solver adds to its floor. Where the Windows build and Wine are given too,
+# the .exe's wall time against a floor .exe, both not at a console, under
+# one running wineserver. Fails only when a budget is exceeded.
 #
-# The dynamic loader scans the environment at start-up, in both programs,
-# so instructions are counted in one fixed environment, whatever the
-# caller's, and the ratios do not move with it.
+# Instructions are counted by single-stepping each program under ptrace
+# (COUNT_INSTRUCTIONS), with no tool inside the process; where ptrace
+# cannot be used, as in a container that forbids it, or there is no
+# counter (-, on systems other than Linux), by callgrind, whose
+# own start-up in every process makes the ratios smaller. The dynamic
+# loader scans the environment at start-up, in both programs, so they run
+# in one fixed environment, whatever the caller's, and the ratios do not
+# move with it.
 #
-# usage: startup_cost.sh SOLVER FLOOR ALTERNATE_RUNS PACKAGED_SOLVER
-#            PACKAGED_FLOOR [SOLVER_EXE FLOOR_EXE WINE WINESERVER WINEPREFIX]
+# usage: startup_cost.sh COUNT_INSTRUCTIONS SOLVER FLOOR ALTERNATE_RUNS
+#            PACKAGED_SOLVER PACKAGED_FLOOR
+#            [SOLVER_EXE FLOOR_EXE WINE WINESERVER WINEPREFIX]
 # with - for both packaged programs where there are none.
 set -eu
+count_instructions=$1
+shift
 solver=$1 floor=$2 alternate_runs=$3 packaged_solver=$4 packaged_floor=$5
 over=""
 
+if [ "$count_instructions" != - ] &&
+	"$count_instructions" "$floor" LC_ALL=C >/dev/null 2>&1; then
+	counter="single-stepping under ptrace, no tool in the process"
+else
+	counter="callgrind, its own start-up included (no single-stepping here)"
+fi
+echo "instructions counted by $counter"
+
 instructions() {
-	env -i LC_ALL=C "$(command -v valgrind)" --tool=callgrind \
-	    --callgrind-out-file=/dev/null "$1" </dev/null 2>&1 >/dev/null |
-	    sed -n 's/.*Collected : *\([0-9][0-9]*\).*/\1/p'
+	case $counter in
+	single-stepping*) "$count_instructions" "$1" LC_ALL=C ;;
+	*)
+		env -i LC_ALL=C "$(command -v valgrind)" --tool=callgrind \
+		    --callgrind-out-file=/dev/null "$1" </dev/null 2>&1 >/dev/null |
+		    sed -n 's/.*Collected : *\([0-9][0-9]*\).*/\1/p' ;;
+	esac
 }
 
-# Prints the ratio of NAME's instructions to its floor's, and notes it when
-# it is over BUDGET.
+# Prints the ratio of NAME's instructions to its floor's, and what it adds,
+# and notes it when it is over BUDGET.
 weigh() {
 	name=$1 s=$(instructions "$2") f=$(instructions "$3") budget=$4
-	[ -n "$s" ] && [ -n "$f" ] || { echo "startup_cost: callgrind gave no count" >&2; exit 1; }
+	[ -n "$s" ] && [ -n "$f" ] || { echo "startup_cost: no count of instructions" >&2; exit 1; }
 	ratio=$(awk -v s="$s" -v f="$f" 'BEGIN { printf "%.3f", s / f }')
-	echo "instructions, $name: solver $s, floor $f, ratio $ratio (budget $budget)"
+	echo "instructions, $name: solver $s, floor $f, ratio $ratio (budget $budget), $((s - f)) more than the floor"
 	awk -v r="$ratio" -v b="$budget" 'BEGIN { exit !(r <= b) }' ||
 	    over="$over
 startup_cost: $name, $ratio times the floor's instructions is over the budget of $budget"
 }
 
-weigh "this build" "$solver" "$floor" 1.13
+weigh "this build" "$solver" "$floor" 1.15
 if [ "$packaged_solver" != - ]; then
-	weigh "as packaged" "$packaged_solver" "$packaged_floor" 1.36
+	weigh "as packaged" "$packaged_solver" "$packaged_floor" 1.43
 fi
 "$alternate_runs" 300 "$solver" "$floor"
 
