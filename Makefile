@@ -24,7 +24,7 @@ CROSS_DIR = $(BUILD_DIR)/windows
 mingw_headers = $(shell i686-w64-mingw32-g++ -xc++ -E -v /dev/null 2>&1 | \
     sed -n 's/^ \(\/[^ ]*\)$$/--extra-arg=-isystem\1/p')
 
-SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h \
+SOURCES = $(wildcard solver/*.cpp solver/*.h tests/*.cpp tests/*.h tests/*.c \
     tests/windows/*.c bench/*.c)
 # The program's sources but Windows' own, which clang-tidy reads through
 # the cross build's compile database.
