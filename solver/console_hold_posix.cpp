@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -54,16 +55,17 @@ sigset_t caught_set;
 
 // While the terminal is borrowed, a caught signal is only noted here, by
 // its place in the list; it is delivered again once the terminal has been
-// given back.
+// given back. How many have been noted tells the reader of a burst that
+// one more has come; past the largest count it goes on from 1, never 0.
 volatile std::sig_atomic_t noted[most_caught];
-volatile std::sig_atomic_t any_noted;
+volatile std::sig_atomic_t times_noted;
 
 extern "C" void note(int sig)
 {
 	for (std::size_t i = 0; i < caught_count; i++)
 		if (caught[i] == sig)
 			noted[i] = 1;
-	any_noted = 1;
+	times_noted = times_noted == SIG_ATOMIC_MAX ? 1 : times_noted + 1;
 }
 
 void add_caught(int sig)
@@ -97,7 +99,7 @@ void note_signals(struct sigaction (&caller)[most_caught])
 	struct sigaction noting = {};
 	noting.sa_handler = note;
 	sigemptyset(&noting.sa_mask);
-	any_noted = 0;
+	times_noted = 0;
 	for (std::size_t i = 0; i < caught_count; i++) {
 		noted[i] = 0;
 		sigaction(caught[i], nullptr, &caller[i]);
@@ -272,7 +274,7 @@ bool hold_once(Loan &loan, const Texts &texts)
 	if (take_terminal(loan)) {
 		bool prompted = show(texts.brackets_on, texts.prompt);
 		if (prompted)
-			read_key(caught_set, any_noted);
+			read_key(caught_set, times_noted);
 		give_back(loan, texts, prompted);
 	}
 	return deliver_noted(caller);

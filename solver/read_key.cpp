@@ -61,17 +61,19 @@ long long now_ns()
 
 enum class Wait { ready, quiet, signal, failed };
 
-// Waits for input until `end_ns`, or for ever. Given `interrupted`, a
-// caught signal cuts the wait short: the signals are let through only
-// meanwhile, so that one arriving just before the wait still does.
+// Waits for input until `end_ns`, or for ever, or until more caught
+// signals have been noted than the `seen` that its caller knows of: the
+// signals are let through only meanwhile, so that one arriving just
+// before the wait still cuts it short.
 Wait wait_for_input(long long end_ns, const sigset_t &caught,
-                    const volatile std::sig_atomic_t *interrupted)
+                    const volatile std::sig_atomic_t &times_noted,
+                    std::sig_atomic_t seen)
 {
 	sigset_t caller_mask;
 	sigprocmask(SIG_BLOCK, &caught, &caller_mask);
 	Wait waited = Wait::failed;
 	for (;;) {
-		if (interrupted != nullptr && *interrupted != 0) {
+		if (times_noted != seen) {
 			waited = Wait::signal;
 			break;
 		}
@@ -107,27 +109,31 @@ Wait wait_for_input(long long end_ns, const sigset_t &caught,
 enum class Burst { no_key, key, lost_terminal };
 
 // Reads one burst, up to its quiet, beginning with a key's quiet for what
-// may already be waiting. A caught signal starts the quiet again and waits
-// for the burst's end, but only so long from when it was noted: then what
-// has come is dropped with the rest. A read interrupted by a signal goes
-// on; a read that fails otherwise, or raised SIGTTIN because another job
-// has the terminal, means the terminal is lost, and ends the hold at once.
+// may already be waiting. Each caught signal starts the quiet again, and
+// the burst's end is waited for, but only so long from when the first was
+// noted: then what has come is dropped with the rest. A read interrupted
+// by a signal goes on; a read that fails otherwise, or raised SIGTTIN
+// because another job has the terminal, means the terminal is lost, and
+// ends the hold at once.
 Burst read_burst(const sigset_t &caught,
-                 const volatile std::sig_atomic_t &interrupted)
+                 const volatile std::sig_atomic_t &times_noted)
 {
 	KeyParser parser;
 	long long quiet_end = now_ns() + key_gap_ns;
 	long long signal_end = forever;
+	std::sig_atomic_t seen = 0;
 	for (;;) {
-		if (interrupted != 0 && signal_end == forever) {
+		if (times_noted != seen) {
+			seen = times_noted;
 			long long noticed = now_ns();
-			signal_end = noticed + signal_wait_ns;
+			if (signal_end == forever)
+				signal_end = noticed + signal_wait_ns;
 			quiet_end = noticed + gap_ns(parser, true);
 		}
 		Wait waited = wait_for_input(
 		    signal_end == forever ? quiet_end
 					  : std::min(quiet_end, signal_end),
-		    caught, signal_end == forever ? &interrupted : nullptr);
+		    caught, times_noted, seen);
 		if (waited == Wait::quiet)
 			break;
 		if (waited == Wait::failed)
@@ -154,14 +160,14 @@ Burst read_burst(const sigset_t &caught,
 } // namespace
 
 void read_key(const sigset_t &caught,
-              const volatile std::sig_atomic_t &interrupted)
+              const volatile std::sig_atomic_t &times_noted)
 {
 	for (;;) {
-		if (wait_for_input(forever, caught, &interrupted) ==
+		if (wait_for_input(forever, caught, times_noted, 0) ==
 		    Wait::failed)
 			return;
-		Burst burst = read_burst(caught, interrupted);
-		if (burst != Burst::no_key || interrupted != 0)
+		Burst burst = read_burst(caught, times_noted);
+		if (burst != Burst::no_key || times_noted != 0)
 			return;
 	}
 }

@@ -7,10 +7,10 @@
 // mode, and reads it whole together with whatever came in the same burst,
 // so that nothing of a key or of a paste is left for the shell; bursts of
 // mouse reports and terminal replies alone are read and waited past. A
-// signal in `caught`, noted in `interrupted`, ends the wait once the
-// burst under way or just behind it has been read, 3 s at most after it
-// was noted.
+// signal in `caught`, counted in `times_noted` (0 for none yet), ends the
+// wait once the burst under way or just behind it has been read, 3 s at
+// most after the first was noted.
 void read_key(const sigset_t &caught,
-              const volatile std::sig_atomic_t &interrupted);
+              const volatile std::sig_atomic_t &times_noted);
 
 #endif

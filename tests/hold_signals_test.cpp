@@ -293,6 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                        100ms},
 	SignalInAPaste{
 	    "ctrl_c_alone_then_a_line", SIGINT, {"\x03", "touch x\r"}, 200ms},
+	// Each signal starts the quiet again, the second as the first.
+	SignalInAPaste{"two_ctrl_c_250ms_apart_then_a_line",
+                       SIGINT,
+                       {"abc", "\x03", "\x03", "touch x\r"},
+                       250ms},
 	// The signal waits for a paste that goes on for half its bound.
 	SignalInAPaste{"ctrl_c_then_1500ms_of_paste", SIGINT,
                        paste_parts(20, "\x03"), 80ms}),
