@@ -351,18 +351,24 @@ TEST_F(Hold, ASignalJustBeforeTheWaitEndsTheRun)
 {
 	if (built_against_musl())
 		GTEST_SKIP() << "the preload is built against glibc";
+	// LD_PRELOAD takes no path with a space in it, as the build tree's
+	// may have: a copy is preloaded from the test's own folder.
 	TempFolder folder;
+	std::filesystem::path preload = folder.path() / "raise_before_wait.so";
+	std::filesystem::copy_file(RAISE_BEFORE_WAIT_PATH, preload);
 	std::string raised = (folder.path() / "raised").string();
 	PtySession::Options options;
-	options.env = {"LD_PRELOAD="s + RAISE_BEFORE_WAIT_PATH,
+	options.env = {"LD_PRELOAD=" + preload.string(),
 	               "RAISED_BEFORE_WAIT=" + raised, "LC_ALL=C",
 	               "TERM=xterm"};
 	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	std::optional<int> status = session.wait_for_end(5s);
-	if (!std::filesystem::exists(raised))
-		GTEST_SKIP() << "the preloaded pselect was not called";
+	SKIP_IF_MISSING(std::filesystem::exists(raised)
+	                    ? ""
+	                    : "needs LD_PRELOAD, which the program's dynamic "
+	                      "loader did not take");
 	EXPECT_TRUE(killed_by(status, SIGTERM));
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));
 }
