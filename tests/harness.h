@@ -1,6 +1,7 @@
 #ifndef HARNESS_H
 #define HARNESS_H
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -65,6 +66,26 @@ inline std::vector<char *> c_strings(const std::vector<std::string> &strings)
 using Environment = std::optional<std::vector<std::string>>;
 
 extern "C" char **environ;
+
+// The test's own environment with each NAME=VALUE of `settings` in place
+// of what it had for NAME.
+inline std::vector<std::string>
+environment_with(const std::vector<std::string> &settings)
+{
+	std::vector<std::string> env;
+	for (char **var = environ; *var != nullptr; var++) {
+		std::string entry = *var;
+		auto same_name = [&entry](const std::string &setting) {
+			std::size_t name_end = setting.find('=') + 1;
+			return entry.compare(0, name_end, setting, 0,
+			                     name_end) == 0;
+		};
+		if (std::none_of(settings.begin(), settings.end(), same_name))
+			env.push_back(entry);
+	}
+	env.insert(env.end(), settings.begin(), settings.end());
+	return env;
+}
 
 // The environment array for exec, kept in `storage`.
 inline char **environment_array(const Environment &env,

@@ -109,13 +109,9 @@ class EachSignal : public AtATerminalWith<Sent> {};
 // them itself.
 std::vector<std::string> faults_left_alone()
 {
-	std::vector<std::string> env = {
-	    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-	    "handle_sigill=0"};
-	for (char **var = environ; *var != nullptr; var++)
-		if (std::string(*var).rfind("ASAN_OPTIONS=", 0) != 0)
-			env.emplace_back(*var);
-	return env;
+	return environment_with(
+	    {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+	     "handle_sigill=0"});
 }
 
 // Each signal does what it does by default, but for the faults, which are

@@ -69,16 +69,8 @@ protected:
 
 	static std::vector<std::string> wine_environment()
 	{
-		std::vector<std::string> env;
-		for (char **var = environ; *var != nullptr; var++) {
-			std::string entry = *var;
-			if (entry.rfind("WINEPREFIX=", 0) != 0 &&
-			    entry.rfind("WINEDEBUG=", 0) != 0)
-				env.push_back(entry);
-		}
-		env.emplace_back("WINEPREFIX=" WINE_PREFIX);
-		env.emplace_back("WINEDEBUG=-all");
-		return env;
+		return environment_with(
+		    {"WINEPREFIX=" WINE_PREFIX, "WINEDEBUG=-all"});
 	}
 
 	static Outcome run_under_wine(std::vector<std::string> args,
