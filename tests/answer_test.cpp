@@ -20,7 +20,7 @@ const std::string answer = "5\n707,2525,303,3535\n";
 struct Invocation {
 	const char *name;
 	std::vector<std::string> argv = {SOLVER_PATH};
-	Environment env = std::nullopt;
+	Environment env = test_environment;
 	Input input = Input::dev_null;
 };
 

@@ -175,11 +175,10 @@ Outcome run(const Launch &launch)
 		sigaction(SIGPIPE, &ignore, &old);
 
 	std::vector<char *> argv = c_strings(launch.argv);
-	std::vector<char *> env_storage;
+	std::vector<char *> envp = c_strings(launch.env);
 	pid_t pid;
 	int spawned = posix_spawn(&pid, launch.program.c_str(), &actions,
-	                          nullptr, argv.data(),
-	                          environment_array(launch.env, env_storage));
+	                          nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (launch.output == Output::reader_gone)
 		sigaction(SIGPIPE, &old, nullptr);

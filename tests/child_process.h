@@ -27,7 +27,7 @@ struct Launch {
 	std::string program = {};
 	// As the program sees it, argv[0] included.
 	std::vector<std::string> argv = {};
-	Environment env = std::nullopt;
+	Environment env = test_environment;
 	Input input = Input::dev_null;
 	Output output = Output::pipe;
 	std::chrono::milliseconds limit = std::chrono::seconds(10);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,19 +61,20 @@ inline std::vector<char *> c_strings(const std::vector<std::string> &strings)
 	return array;
 }
 
-// A program's environment; none means the test's own.
-using Environment = std::optional<std::vector<std::string>>;
+// The environment of every program the tests start, whatever the
+// environment of whoever runs the suite (a build root's empty one, Emacs'
+// TERM=dumb): the system's tools on PATH, the C locale, and a terminal that
+// TERM names, so that the hold asks it to bracket pastes.
+using Environment = std::vector<std::string>;
+inline const Environment test_environment = {"PATH=/usr/bin:/bin",
+                                             "LC_ALL=C", "TERM=xterm"};
 
-extern "C" char **environ;
-
-// The test's own environment with each NAME=VALUE of `settings` in place
-// of what it had for NAME.
-inline std::vector<std::string>
-environment_with(const std::vector<std::string> &settings)
+// The tests' environment with each NAME=VALUE of `settings` in place of
+// what it had for NAME.
+inline Environment environment_with(const std::vector<std::string> &settings)
 {
-	std::vector<std::string> env;
-	for (char **var = environ; *var != nullptr; var++) {
-		std::string entry = *var;
+	Environment env;
+	for (const std::string &entry : test_environment) {
 		auto same_name = [&entry](const std::string &setting) {
 			std::size_t name_end = setting.find('=') + 1;
 			return entry.compare(0, name_end, setting, 0,
@@ -85,16 +85,6 @@ environment_with(const std::vector<std::string> &settings)
 	}
 	env.insert(env.end(), settings.begin(), settings.end());
 	return env;
-}
-
-// The environment array for exec, kept in `storage`.
-inline char **environment_array(const Environment &env,
-                                std::vector<char *> &storage)
-{
-	if (!env)
-		return environ;
-	storage = c_strings(*env);
-	return storage.data();
 }
 
 #endif

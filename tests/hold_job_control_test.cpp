@@ -305,8 +305,7 @@ TEST_F(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
 	PtySession session(
 	    under_strace(
 		"-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
-		log.path()),
-	    strace_environment());
+		log.path()));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	session.type("x");

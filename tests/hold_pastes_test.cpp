@@ -118,7 +118,7 @@ TEST_P(AskedToBracketPastes, WhereTermNamesATerminal)
 	PtySession::Options options;
 	options.env = {"LC_ALL=C"};
 	if (GetParam().term)
-		options.env->push_back("TERM=" + *GetParam().term);
+		options.env.push_back("TERM=" + *GetParam().term);
 	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(english_prompt)) << session.screen();
 
@@ -150,8 +150,7 @@ TEST_F(Hold, ReadsAPasteToItsEndThroughAnInterruptedRead)
 {
 	SKIP_IF_MISSING(strace_missing());
 	PtySession session(
-	    under_strace("-e trace=read -e inject=read:error=EINTR:when=2"),
-	    strace_environment());
+	    under_strace("-e trace=read -e inject=read:error=EINTR:when=2"));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	auto longest = type_apart(session, paste_parts(3), 80ms);

@@ -234,14 +234,4 @@ under_strace(const std::string &options, const std::string &log = "/dev/null")
 	        SOLVER_PATH, log};
 }
 
-// The environment strace and the program start with: the test's own
-// choice, not what runs the suite, whose preloads (libfaketime, under
-// reprotest) would slow strace past the waits it is timed against.
-inline PtySession::Options strace_environment()
-{
-	PtySession::Options options;
-	options.env = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TERM=xterm"};
-	return options;
-}
-
 #endif

@@ -197,9 +197,8 @@ PtySession::PtySession(const std::vector<std::string> &argv,
 	commands_ = command_pair[0];
 
 	std::vector<char *> args = c_strings(argv);
-	std::vector<char *> env_storage;
-	JobStart start = {
-	    args.data(), environment_array(options.env, env_storage), &options};
+	std::vector<char *> envp = c_strings(options.env);
+	JobStart start = {args.data(), envp.data(), &options};
 
 	leader_ = fork();
 	if (leader_ == 0) {

@@ -19,7 +19,7 @@
 class PtySession {
 public:
 	struct Options {
-		Environment env;
+		Environment env = test_environment;
 		std::string stdin_path;   // empty: the terminal
 		std::string stdout_path;  // empty: the terminal
 		bool background = false;  // started as `job &` would be
