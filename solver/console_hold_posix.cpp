@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <optional>
 
 #include <sys/uio.h>
 #include <termios.h>
@@ -183,10 +182,13 @@ bool show(const char *request, const char *text)
 	return writev(STDOUT_FILENO, parts, 2) == len;
 }
 
-// The terminal's settings as the hold found them, to be given back, and
-// the hold's own, as the terminal reads them back.
+// The terminal's settings as the hold found them, to be given back, once
+// it has found some, and the hold's own, as the terminal reads them back.
+// No std::optional: its checked access, under the library assertions that
+// distributions build with, is a call into the C++ runtime.
 struct Loan {
-	std::optional<struct termios> found;
+	bool has_found;
+	struct termios found;
 	struct termios ours;
 };
 
@@ -199,14 +201,16 @@ bool take_terminal(Loan &loan)
 	struct termios now = {};
 	if (tcgetattr(STDIN_FILENO, &now) == -1)
 		return false;
-	if (!loan.found || !same_settings(now, loan.ours))
+	if (!loan.has_found || !same_settings(now, loan.ours)) {
 		loan.found = now;
+		loan.has_found = true;
+	}
 
 	// IEXTEN, IXON and IXOFF off too, so that keys such as Ctrl-V
 	// (literal next), Ctrl-S and Ctrl-Q and, on the BSDs, Ctrl-O (discard
 	// output) are keys like any other instead of being taken by the
 	// terminal driver.
-	struct termios raw = *loan.found;
+	struct termios raw = loan.found;
 	raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
 	raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
 	raw.c_cc[VMIN] = 1;
@@ -238,7 +242,7 @@ void restore(const Loan &loan, bool drop_input)
 	sigprocmask(SIG_BLOCK, &ttou, &mask);
 	if (drop_input)
 		(void)tcflush(STDIN_FILENO, TCIFLUSH);
-	while (tcsetattr(STDIN_FILENO, TCSANOW, &*loan.found) == -1 &&
+	while (tcsetattr(STDIN_FILENO, TCSANOW, &loan.found) == -1 &&
 	       errno == EINTR) {
 	}
 	sigprocmask(SIG_SETMASK, &mask, nullptr);
