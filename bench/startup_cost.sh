@@ -2,12 +2,12 @@
 # What a run of the solver costs against the floor (one write(2) of the same
 # answer): instructions executed, which are exact and repeatable, and wall
 # time, which is not. Instructions are counted for this build, held to a
-# budget of 1.15 times the floor's, and, where it is given, for the build
-# as Debian's package makes it, which binds every import at start-up, held
-# to 1.43 times a floor built the same way; beside each ratio, what the
-# solver adds to its floor. Where the Windows build and Wine are given too,
-# the .exe's wall time against a floor .exe, both not at a console, under
-# one running wineserver. Fails only when a budget is exceeded.
+# budget of 1.15 times the floor's, and for each build that -b gives, as a
+# distribution's package makes it, held to its BUDGET times a floor built
+# the same way; beside each ratio, what the solver adds to its floor.
+# Where -w gives the Windows build and Wine, the .exe's wall time against a
+# floor .exe, both not at a console, under one running wineserver. Fails
+# only when a budget is exceeded.
 #
 # Instructions are counted by single-stepping each program under ptrace
 # (COUNT_INSTRUCTIONS), with no tool inside the process; where ptrace
@@ -19,13 +19,11 @@
 # move with it.
 #
 # usage: startup_cost.sh COUNT_INSTRUCTIONS SOLVER FLOOR ALTERNATE_RUNS
-#            PACKAGED_SOLVER PACKAGED_FLOOR
-#            [SOLVER_EXE FLOOR_EXE WINE WINESERVER WINEPREFIX]
-# with - for both packaged programs where there are none.
+#            [-b NAME BUDGET SOLVER FLOOR]...
+#            [-w SOLVER_EXE FLOOR_EXE WINE WINESERVER WINEPREFIX]
 set -eu
-count_instructions=$1
-shift
-solver=$1 floor=$2 alternate_runs=$3 packaged_solver=$4 packaged_floor=$5
+count_instructions=$1 solver=$2 floor=$3 alternate_runs=$4
+shift 4
 over=""
 
 if [ "$count_instructions" != - ] &&
@@ -59,14 +57,15 @@ startup_cost: $name, $ratio times the floor's instructions is over the budget of
 }
 
 weigh "this build" "$solver" "$floor" 1.15
-if [ "$packaged_solver" != - ]; then
-	weigh "as packaged" "$packaged_solver" "$packaged_floor" 1.43
-fi
+while [ "${1-}" = -b ]; do
+	weigh "as $2 builds it" "$4" "$5" "$3"
+	shift 5
+done
 "$alternate_runs" 300 "$solver" "$floor"
 
-if [ $# -ge 10 ]; then
-	solver_exe=$6 floor_exe=$7 wine=$8 wineserver=$9
-	WINEPREFIX=${10} WINEDEBUG=-all
+if [ "${1-}" = -w ]; then
+	solver_exe=$2 floor_exe=$3 wine=$4 wineserver=$5
+	WINEPREFIX=$6 WINEDEBUG=-all
 	export WINEPREFIX WINEDEBUG
 	# Every run meets the same running wineserver, as on a machine where
 	# Wine is already in use; the first runs only warm it up.
