@@ -66,8 +66,8 @@ inline std::vector<char *> c_strings(const std::vector<std::string> &strings)
 // TERM=dumb): the system's tools on PATH, the C locale, and a terminal that
 // TERM names, so that the hold asks it to bracket pastes.
 using Environment = std::vector<std::string>;
-inline const Environment test_environment = {"PATH=/usr/bin:/bin",
-                                             "LC_ALL=C", "TERM=xterm"};
+inline const Environment test_environment = {"PATH=/usr/bin:/bin", "LC_ALL=C",
+                                             "TERM=xterm"};
 
 // The tests' environment with each NAME=VALUE of `settings` in place of
 // what it had for NAME.

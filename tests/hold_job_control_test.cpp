@@ -302,10 +302,9 @@ TEST_F(Hold, DropsWhatCameBeforeTheTerminalWasGivenBack)
 {
 	SKIP_IF_MISSING(strace_missing());
 	TempFile log;
-	PtySession session(
-	    under_strace(
-		"-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
-		log.path()));
+	PtySession session(under_strace(
+	    "-e trace=pselect6 -e inject=pselect6:delay_exit=300000:when=3",
+	    log.path()));
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
 	session.type("x");
