@@ -3,22 +3,27 @@
 // every byte of a paste. What the terminal sends of its own accord is read
 // and is no key. As in the DEC parser, ESC begins a new sequence wherever
 // it comes, and a sequence it cuts short counts as it would had the burst
-// ended there; so does a UTF-8 character cut short by a byte that cannot
-// continue it. A bracketed paste is one paste from its start marker to its
-// end marker, whatever it holds. Malformed input is not worth more care
-// than that: all of it is read and dropped, and the state decides only
-// how long to wait and whether a key came.
+// ended there; CAN and SUB cancel the sequence under way, and any other
+// control inside an escape sequence is a key of its own while the sequence
+// goes on. A UTF-8 character cut short by a byte that cannot continue it
+// counts as a key. A bracketed paste is one paste from its start marker to
+// its end marker, whatever it holds. Malformed input is not worth more
+// care than that: all of it is read and dropped, and the state decides
+// only how long to wait and whether a key came.
 
 #include "key_parser.h"
 
 namespace {
 
 constexpr unsigned char esc = 0x1b;
+constexpr unsigned char can = 0x18;
+constexpr unsigned char sub = 0x1a;
+constexpr unsigned char del = 0x7f;
 // The parameters of the markers that a terminal in bracketed paste mode
-// sends around a paste, ESC [ 200 ~ and ESC [ 201 ~, and a cap past them.
+// sends around a paste, ESC [ 200 ~ and ESC [ 201 ~: three digits each.
 constexpr int paste_start = 200;
 constexpr int paste_end = 201;
-constexpr int number_cap = 1000;
+constexpr int marker_digits = 3;
 
 bool continuation(unsigned char c)
 {
@@ -28,6 +33,13 @@ bool continuation(unsigned char c)
 bool digit(unsigned char c)
 {
 	return c >= '0' && c <= '9';
+}
+
+// The controls, ESC, CAN and SUB among them, and DEL, which a Backspace
+// key sends.
+bool control(unsigned char c)
+{
+	return c < 0x20 || c == del;
 }
 
 } // namespace
@@ -48,7 +60,7 @@ Holds KeyParser::holds() const
 
 Quiet KeyParser::quiet() const
 {
-	if (in_brackets_)
+	if (in_brackets_ || in_start_marker())
 		return Quiet::in_brackets;
 	if (keys_ > 1)
 		return Quiet::after_a_paste;
@@ -64,9 +76,15 @@ void KeyParser::count(Ended ended)
 		return;
 	if (ended == Ended::paste_marker)
 		keys_ = 2;
-	else if ((ended == Ended::key || escape_first_) && keys_ < 2)
-		keys_++;
+	else if (ended == Ended::key || escape_first_)
+		add_key();
 	escape_first_ = false;
+}
+
+void KeyParser::add_key()
+{
+	if (keys_ < 2)
+		keys_++;
 }
 
 // What a sequence still under way when its burst ends counts as: a lone
@@ -89,6 +107,16 @@ bool KeyParser::unfinished_key() const
 	}
 }
 
+// Whether a CSI under way is a bracketed paste's start marker cut after
+// ESC [ 2 0 or ESC [ 2 0 0: no key's sequence begins so, and F9's
+// ESC [ 2 0 ~ is a key only once its ~ has come.
+bool KeyParser::in_start_marker() const
+{
+	return state_ == State::csi_param &&
+	       ((digits_ == marker_digits - 1 && number_ == paste_start / 10) ||
+	        (digits_ == marker_digits && number_ == paste_start));
+}
+
 KeyParser::Ended KeyParser::go(State state, Ended ended)
 {
 	state_ = state;
@@ -100,7 +128,9 @@ KeyParser::Ended KeyParser::begin(unsigned char c)
 {
 	if (c == esc)
 		return go(State::escape);
-	if (c >= 0xc0) { // the lead byte of a UTF-8 character
+	// Only C2 to F4 lead a UTF-8 character; any other byte, a Latin-1
+	// letter among them, is a key by itself.
+	if (c >= 0xc2 && c <= 0xf4) {
 		trailing_ = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : 1;
 		return go(State::utf8);
 	}
@@ -115,10 +145,32 @@ KeyParser::Ended KeyParser::cut_short(unsigned char c)
 	return begin(c);
 }
 
+// CAN or SUB, as the DEC parser takes them anywhere: the sequence under
+// way is dropped, as no key, and the byte is a key of its own.
+KeyParser::Ended KeyParser::cancel()
+{
+	count(Ended::not_a_key);
+	return go(State::ground, Ended::key);
+}
+
+// Control `c` within a CSI or SS3 sequence: ESC begins a new sequence, CAN
+// and SUB cancel it, and any other, a typed Enter or Backspace, is a key
+// while the sequence goes on.
+KeyParser::Ended KeyParser::in_sequence(unsigned char c)
+{
+	if (c == esc)
+		return cut_short(c);
+	if (c == can || c == sub)
+		return cancel();
+	add_key();
+	return Ended::nothing;
+}
+
 // Byte `c` after ESC.
 KeyParser::Ended KeyParser::escaped(unsigned char c)
 {
 	if (c == '[') {
+		digits_ = 0;
 		number_ = 0;
 		return go(State::csi_entry);
 	}
@@ -137,11 +189,9 @@ KeyParser::Ended KeyParser::escaped(unsigned char c)
 	return begin(c); // Alt and a key
 }
 
-// Byte `c` within ESC [.
+// Byte `c` within ESC [, but a control.
 KeyParser::Ended KeyParser::in_csi(unsigned char c)
 {
-	if (c == esc)
-		return cut_short(c);
 	if (state_ == State::csi_entry) {
 		if (c == 'M') {
 			trailing_ = 3;
@@ -158,12 +208,18 @@ KeyParser::Ended KeyParser::in_csi(unsigned char c)
 	}
 	if (c >= 0x40 && c <= 0x7e)
 		return csi_final(c);
-	if (digit(c) && number_ >= 0) {
-		number_ = number_ * 10 + (c - '0');
-		if (number_ > number_cap)
-			number_ = number_cap;
+	// urxvt's Shift with Insert, Delete, Home, End and the page keys sends
+	// a number and $, which would otherwise be an intermediate byte, as in
+	// a mode report's ESC [ Ps ; Pm $ y.
+	if (c == '$' && state_ == State::csi_param && digits_ > 0)
+		return go(State::ground, Ended::key);
+	if (digit(c) && digits_ >= 0) {
+		if (digits_ < marker_digits)
+			number_ = number_ * 10 + (c - '0');
+		if (digits_ <= marker_digits)
+			digits_++;
 	} else {
-		number_ = -1;
+		digits_ = -1;
 	}
 	return Ended::nothing;
 }
@@ -177,6 +233,7 @@ KeyParser::Ended KeyParser::in_csi(unsigned char c)
 KeyParser::Ended KeyParser::csi_final(unsigned char c)
 {
 	if (state_ == State::csi_param && c == '~' &&
+	    digits_ == marker_digits &&
 	    (number_ == paste_start || number_ == paste_end)) {
 		in_brackets_ = number_ == paste_start;
 		return go(State::ground, Ended::paste_marker);
@@ -237,16 +294,17 @@ KeyParser::Ended KeyParser::step(unsigned char c)
 	case State::ground:
 		return begin(c);
 	case State::escape:
-		return escaped(c);
+		return c == can || c == sub ? cancel() : escaped(c);
 	case State::csi_entry:
 	case State::csi_param:
 	case State::csi_private:
-		return in_csi(c);
+		return control(c) ? in_sequence(c) : in_csi(c);
 	case State::linux_fkey:
-		return c == esc ? cut_short(c) : go(State::ground, Ended::key);
+		return control(c) ? in_sequence(c)
+		                  : go(State::ground, Ended::key);
 	case State::ss3:
-		if (c == esc)
-			return cut_short(c);
+		if (control(c))
+			return in_sequence(c);
 		// Parameters, as a modified F1 sends in ESC O 2 P.
 		if (c >= 0x30 && c <= 0x3f)
 			return Ended::nothing;
@@ -254,7 +312,7 @@ KeyParser::Ended KeyParser::step(unsigned char c)
 	case State::string_entry:
 	case State::string:
 	case State::string_escape:
-		return in_string(c);
+		return c == can || c == sub ? cancel() : in_string(c);
 	case State::utf8:
 		if (!continuation(c))
 			return cut_short(c);

@@ -14,7 +14,8 @@ enum class Holds { no_key, key, key_to_come };
 // Which quiet ends the burst now: the short one after a single key, the
 // longer one that awaits the rest of a sequence cut short, the longer
 // still once more than one key has come, for a paste arriving in chunks,
-// and the longest between a bracketed paste's start and end markers.
+// and the longest between a bracketed paste's start and end markers, and
+// within a start marker once it is past ESC [ 2 0.
 enum class Quiet { after_a_key, for_a_sequence, after_a_paste, in_brackets };
 
 class KeyParser {
@@ -52,22 +53,28 @@ private:
 	Ended go(State state, Ended ended = Ended::nothing);
 	Ended begin(unsigned char c);
 	Ended cut_short(unsigned char c);
+	Ended cancel();
+	Ended in_sequence(unsigned char c);
 	Ended escaped(unsigned char c);
 	Ended in_csi(unsigned char c);
 	Ended csi_final(unsigned char c);
 	Ended in_string(unsigned char c);
 	Ended in_x10_mouse(unsigned char c);
 	void count(Ended ended);
+	void add_key();
 	bool unfinished_key() const;
+	bool in_start_marker() const;
 
 	State state_ = State::ground;
 	// Bytes still to come in utf8, coordinates in x10_mouse; and in
 	// x10_mouse, whether a coordinate's first byte may have more.
 	int trailing_ = 0;
 	bool lead_ = false;
-	// In a CSI, its parameter while it is one plain number (capped, so
-	// that no input can overflow it), or -1.
-	int number_ = -1;
+	// In a CSI, how many digits its parameters are while they are digits
+	// alone, or -1; and the number the first three of them make, enough
+	// to tell a bracketed paste's markers, which no input can overflow.
+	int digits_ = -1;
+	int number_ = 0;
 	// An ESC typed before the sequence under way: Alt, when that sequence
 	// is a key, and the one key with it; else the Escape key.
 	bool escape_first_ = false;

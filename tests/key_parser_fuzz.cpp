@@ -9,6 +9,7 @@
 //   - Between a bracketed paste's start marker and its end marker, the
 //     quiet is the brackets', whatever the paste holds; after the end
 //     marker, the paste's.
+//   - A control inside a CSI or SS3 sequence under way is a key.
 //   - No input leaves the parser in a state it cannot leave: the string
 //     terminator, ESC backslash, ends whatever is under way.
 
@@ -77,7 +78,8 @@ std::string x10_report(FuzzedDataProvider &data)
 	return report;
 }
 
-// A string's content: anything but BEL and ESC, which end it.
+// A string's content: anything but BEL and ESC, which end it, and CAN and
+// SUB, which cancel it.
 std::string string_report(FuzzedDataProvider &data)
 {
 	constexpr const char *introducers[] = {"\x1b]", "\x1bP", "\x1b_",
@@ -86,7 +88,9 @@ std::string string_report(FuzzedDataProvider &data)
 	std::size_t length = data.ConsumeIntegralInRange<std::size_t>(0, 40);
 	for (std::size_t i = 0; i < length; i++) {
 		auto byte = data.ConsumeIntegral<unsigned char>();
-		report += byte == 0x1b || byte == '\a' ? 'x' : byte;
+		bool ends = byte == 0x1b || byte == '\a' || byte == 0x18 ||
+		            byte == 0x1a;
+		report += ends ? 'x' : byte;
 	}
 	return report + (data.ConsumeBool() ? "\a" : "\x1b\\");
 }
@@ -169,6 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes,
 		feed(escape_then_reports, report(data));
 	check(count == 0 || escape_then_reports.holds() == Holds::key,
 	      "Escape then reports hold a key");
+
+	// Reports, then a CSI or SS3 sequence cut by a control.
+	KeyParser control_inside = reports;
+	feed(control_inside, data.ConsumeBool() ? "\x1b[" : "\x1bO");
+	feed(control_inside, number(data));
+	auto control = data.ConsumeIntegralInRange<unsigned char>(0, 0x1f);
+	control_inside.feed(control == 0x1b ? 0x7f : control);
+	check(control_inside.holds() == Holds::key,
+	      "a control inside a sequence is a key");
 
 	// A paste's content, with no ~, so with no end marker in it.
 	KeyParser bracketed;

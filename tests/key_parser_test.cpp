@@ -91,9 +91,28 @@ INSTANTIATE_TEST_SUITE_P(
               after_a_paste},
 	Burst{"escape_then_x10_click_at_row_162_then_key", "\x1b\x1b[M !\xc2x",
               key, after_a_paste},
+	Burst{"escape_then_two_reports", "\x1b\x1b[I\x1b[O", key, after_a_key},
+	Burst{"escape_then_colour_reply_cut_by_an_arrow",
+              "\x1b\x1b]11;rgb:0000\x1b[A", key, after_a_paste},
 	// A modified F1 as some terminals send it, with parameters after O.
 	Burst{"ctrl_f1_ss3", "\x1bO5P", key, after_a_key},
+	Burst{"ctrl_f1_ss3_with_two_parameters", "\x1bO1;5P", key, after_a_key},
 	Burst{"shift_f1_ss3_cut", "\x1bO2", key_to_come, for_a_sequence},
+	// urxvt's Shift with Insert, Delete, Home, End and the page keys ends
+        // in $, and what follows is read afresh.
+	Burst{"urxvt_shift_delete", "\x1b[3$", key, after_a_key},
+	Burst{"urxvt_shift_delete_then_y", "\x1b[3$y", key, after_a_paste},
+	Burst{"urxvt_shift_home_then_enter_and_x", "\x1b[7$\rx", key,
+              after_a_paste},
+	// A control inside a sequence is a key of its own, as the DEC parser
+        // executes it, and the sequence goes on; CAN and SUB cancel it.
+	Burst{"enter_inside_an_arrow", "\x1b[\rA", key, after_a_paste},
+	Burst{"alt_shift_o_then_backspace", "\x1bO\x7f", key, for_a_sequence},
+	Burst{"alt_shift_o_then_ctrl_h", "\x1bO\b", key, for_a_sequence},
+	Burst{"linux_f1_cut_by_enter", "\x1b[[\r", key, for_a_sequence},
+	Burst{"ctrl_x_inside_an_arrow", "\x1b[1;5\x18", key, after_a_key},
+	Burst{"sub_inside_an_arrow", "\x1b[1;5\x1a", key, after_a_key},
+	Burst{"ctrl_x_after_escape", "\x1b\x18", key, after_a_key},
 	// ESC is no final byte: it begins a sequence of its own.
 	Burst{"alt_shift_o_then_up_cut", "\x1bO\x1b[", key, for_a_sequence},
 	Burst{"linux_f1_cut_then_up_cut", "\x1b[[\x1b[", key, for_a_sequence},
@@ -110,6 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
 	Burst{"emoji", "\xf0\x9f\x98\x80", key, after_a_key},
 	Burst{"latin1_pound", "\xa3", key, after_a_key},
 	Burst{"latin1_e_acute", "\xe9", key_to_come, for_a_sequence},
+	// Only C2 to F4 lead a character: any other byte is a key alone.
+	Burst{"latin1_thorn", "\xfe", key, after_a_key},
+	Burst{"latin1_two_thorns", "\xfe\xfe", key, after_a_paste},
+	Burst{"latin1_a_grave", "\xc0", key, after_a_key},
+	Burst{"latin1_a_acute", "\xc1", key, after_a_key},
+	Burst{"latin1_o_tilde", "\xf5", key, after_a_key},
+	Burst{"latin1_y_diaeresis", "\xff", key, after_a_key},
+	Burst{"c1_byte", "\x85", key, after_a_key},
 	// A byte that cannot continue a character ends it, as a key, and is
         // read afresh.
 	Burst{"latin1_e_acute_then_up_cut", "\xe9\x1b[", key, for_a_sequence},
@@ -160,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Burst{"urxvt_click_at_row_230", "\x1b[M !\x06", no_key, after_a_key},
 	Burst{"urxvt_wheel_at_column_240", "\x1b[M`\x10\x06", no_key,
               after_a_key},
+	Burst{"urxvt_click_at_column_248", "\x1b[M \x18!", no_key, after_a_key},
 	Burst{"urxvt_click_then_key", "\x1b[M \x01!x", key, after_a_key},
 	Burst{"urxvt_click_then_enter", "\x1b[M \x01!\r", key, after_a_key},
 	// Past 95, xterm's UTF-8 form sends two bytes; the plain form sends
@@ -220,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Burst{"window_position", "\x1b[3;10;20t", no_key, after_a_key},
 	Burst{"mode_report", "\x1b[4;2$y", no_key, after_a_key},
 	Burst{"mode_report_without_dollar", "\x1b[4;2y", no_key, after_a_key},
+	Burst{"private_mode_report", "\x1b[?1;2$y", no_key, after_a_key},
 	// DECREQTPARM's reply, which VTE's terminals, urxvt and screen send.
 	Burst{"parameters_reply", "\x1b[2;1;1;120;120;1;0x", no_key,
               after_a_key},
@@ -242,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
               after_a_key},
 	Burst{"reports_then_key", "\x1b[<0;10;5M\x1b[I\x1b[0nx", key,
               after_a_key},
+	// A control is a key, inside a report as anywhere; CAN and SUB cancel
+        // the report.
+	Burst{"enter_inside_a_click", "\x1b[<0;10\r;5M", key, after_a_key},
+	Burst{"ctrl_x_inside_a_colour_reply", "\x1b]11;rgb\x18", key,
+              after_a_key},
+	Burst{"sub_inside_a_click", "\x1b[<0;1\x1a", key, after_a_key},
 	Burst{"key_then_reports", "x\x1b[<0;10;5M\x1b[O", key, after_a_key},
 	// Alt with P, ], X, ^ or _ begins a string: a key within 150 ms is
         // taken for its content, and a report for Alt with [ and a letter.
@@ -272,7 +307,14 @@ INSTANTIATE_TEST_SUITE_P(
     BracketedPastes, WhatABurstHolds,
     testing::Values(
 	Burst{"start_marker_alone", "\x1b[200~", key, in_brackets},
-	Burst{"start_marker_cut", "\x1b[200", key_to_come, for_a_sequence},
+	// No key's sequence begins ESC [ 2 0 0, and F9's ESC [ 2 0 is one only
+        // with its ~: cut there, it waits as inside the brackets.
+	Burst{"start_marker_cut", "\x1b[200", key_to_come, in_brackets},
+	Burst{"start_marker_cut_after_20", "\x1b[20", key_to_come, in_brackets},
+	Burst{"start_marker_cut_after_2", "\x1b[2", key_to_come,
+              for_a_sequence},
+	Burst{"cut_after_a_leading_zero", "\x1b[020", key_to_come,
+              for_a_sequence},
 	Burst{"text_inside", "\x1b[200~echo one\r", key, in_brackets},
 	Burst{"whole", "\x1b[200~echo one\r\x1b[201~", key, after_a_paste},
 	Burst{"empty", "\x1b[200~\x1b[201~", key, after_a_paste},
@@ -300,6 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
 	Burst{"parameters_whose_digits_spell_200", "\x1b[20;0~", key,
               after_a_key},
 	Burst{"private", "\x1b[?200~", no_key, after_a_key},
+	Burst{"with_another_final_byte", "\x1b[200A", key, after_a_key},
+	Burst{"with_a_leading_zero", "\x1b[0200~", key, after_a_key},
+	Burst{"past_two_to_the_32_plus_200", "\x1b[4294967496~", key,
+              after_a_key},
 	Burst{"f9", "\x1b[20~", key, after_a_key}),
     RowName());
 
