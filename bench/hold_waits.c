@@ -2,7 +2,8 @@
  * Times the hold's waits as a person meets them: the solver runs on a
  * pseudo-terminal of its own and, at its prompt, is typed one key, a lone
  * Escape, a paste, or a bracketed paste's start mark whose end never
- * comes, or is held a key down and sent SIGTERM; taken is the time from
+ * comes, whole or cut after ESC [ 2 0, or is held a key down and sent
+ * SIGTERM; taken is the time from
  * the last byte typed (from the signal) to the end of the run.
  * Prints each median of RUNS runs beside the wait the manual gives, and
  * fails when one is more than a few milliseconds off it, so that a changed
@@ -35,7 +36,8 @@ static const struct wait_case cases[] = {
     {"one key", "x", 50},
     {"a lone Escape", "\x1b", 150},
     {"a paste's last byte", "echo one >> log\recho two >> log\r", 300},
-    {"a bracketed paste's start mark alone", "\x1b[200~", 2000},
+    {"a bracketed paste's start mark alone", "\x1b[200~", 5000},
+    {"a start mark cut after ESC [ 2 0", "\x1b[20", 5000},
     {"a signal behind endless input", NULL, 3000},
 };
 

@@ -19,14 +19,16 @@ constexpr long long ns_per_ms = 1'000'000;
 // The quiet that ends a burst after one key; after a sequence cut short,
 // awaiting its rest; after more than one key, a paste that may come in
 // chunks over a slow link; and inside a bracketed paste, whose end marker
-// is sure to come, long enough for a lost packet to be sent again, which
-// bounds how long a start marker whose end never comes holds the run.
+// is sure to come, long enough for a lost packet to be sent again twice
+// in a row (after 1 s, then 2 s more, as TCP backs off), which bounds how
+// long a start marker whose end never comes holds the run.
 constexpr long long key_gap_ns = 50 * ns_per_ms;
 constexpr long long rest_of_sequence_ns = 150 * ns_per_ms;
 constexpr long long paste_gap_ns = 300 * ns_per_ms;
-constexpr long long bracketed_gap_ns = 2000 * ns_per_ms;
-// A caught signal waits this long at most from when it was noted, for a
-// burst that may be a key held down or endless input.
+constexpr long long bracketed_gap_ns = 5000 * ns_per_ms;
+// A caught signal waits this long at most from when the first was noted,
+// for a burst that may be a key held down or endless input; but not
+// inside a bracketed paste, whose end is sure to come.
 constexpr long long signal_wait_ns = 3000 * ns_per_ms;
 constexpr long long forever = -1;
 
@@ -111,10 +113,12 @@ enum class Burst { no_key, key, lost_terminal };
 // Reads one burst, up to its quiet, beginning with a key's quiet for what
 // may already be waiting. Each caught signal starts the quiet again, and
 // the burst's end is waited for, but only so long from when the first was
-// noted: then what has come is dropped with the rest. A read interrupted
-// by a signal goes on; a read that fails otherwise, or raised SIGTTIN
-// because another job has the terminal, means the terminal is lost, and
-// ends the hold at once.
+// noted: then what has come is dropped with the rest. Inside a bracketed
+// paste that bound waits, and once the paste's end marker has come, the
+// paste's quiet after it is waited for whatever the bound. A read
+// interrupted by a signal goes on; a read that fails otherwise, or raised
+// SIGTTIN because another job has the terminal, means the terminal is
+// lost, and ends the hold at once.
 Burst read_burst(const sigset_t &caught,
                  const volatile std::sig_atomic_t &times_noted)
 {
@@ -130,10 +134,11 @@ Burst read_burst(const sigset_t &caught,
 				signal_end = noticed + signal_wait_ns;
 			quiet_end = noticed + gap_ns(parser, true);
 		}
-		Wait waited = wait_for_input(
-		    signal_end == forever ? quiet_end
-					  : std::min(quiet_end, signal_end),
-		    caught, times_noted, seen);
+		bool bracketed = parser.quiet() == Quiet::in_brackets;
+		long long end = quiet_end;
+		if (signal_end != forever && !bracketed)
+			end = std::min(quiet_end, signal_end);
+		Wait waited = wait_for_input(end, caught, times_noted, seen);
 		if (waited == Wait::quiet)
 			break;
 		if (waited == Wait::failed)
@@ -147,6 +152,9 @@ Burst read_burst(const sigset_t &caught,
 				parser.feed(bytes[i]);
 			quiet_end =
 			    now_ns() + gap_ns(parser, signal_end != forever);
+			if (bracketed && signal_end != forever &&
+			    parser.quiet() != Quiet::in_brackets)
+				signal_end = std::max(signal_end, quiet_end);
 		} else if (got == 0 ||
 		           (errno != EAGAIN &&
 		            (errno != EINTR ||

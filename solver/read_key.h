@@ -9,7 +9,8 @@
 // mouse reports and terminal replies alone are read and waited past. A
 // signal in `caught`, counted in `times_noted` (0 for none yet), ends the
 // wait once the burst under way or just behind it has been read, 3 s at
-// most after the first was noted.
+// most after the first was noted, but for a bracketed paste, which is read
+// to its end marker and the paste's quiet after it.
 void read_key(const sigset_t &caught,
               const volatile std::sig_atomic_t &times_noted);
 

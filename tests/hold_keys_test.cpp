@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"thai_split", {"\xe0\xb8", "\x81"}},
 	Typed{"alt_up_arrow_split", {"\x1b\x1b", "[A"}},
 	Typed{"shift_f3", {"\x1b[1;2R"}},
+	// urxvt's Shift with Delete, and y after it in the same burst.
+	Typed{"urxvt_shift_delete_then_y", {"\x1b[3$y"}},
 	// Alt and a key, where Alt sends ESC first, and what a Latin-1
         // terminal sends for e acute: the start of a sequence, alone.
 	Typed{"alt_left_bracket", {"\x1b["}}, Typed{"alt_shift_o", {"\x1bO"}},
@@ -109,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"ctrl_shift_insert", {"\x1b[2@", "ls"}, 120ms},
 	Typed{"e_acute", {"\xc3\xa9", "ls"}, 120ms},
 	Typed{"latin1_pound", {"\xa3", "ls"}, 120ms},
+	// A Latin-1 letter that begins no UTF-8 character, and urxvt's
+        // Shift with Delete, are keys whole at once.
+	Typed{"latin1_thorn_then_80ms", {"\xfe", "ls"}, 80ms},
+	Typed{"urxvt_shift_delete_then_80ms", {"\x1b[3$", "ls"}, 80ms},
 	// Each wait's length, with a margin: a key's, the
         // rest of a sequence's, and a paste's.
 	Typed{"letter_then_80ms", {"x", "ls"}, 80ms},
@@ -120,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Typed{"empty_bracketed_paste_then_450ms",
               {"\x1b[200~\x1b[201~", "ls"},
               450ms},
-	Typed{"start_marker_alone_then_2500ms", {"\x1b[200~", "ls"}, 2500ms}),
+	Typed{"start_marker_alone_then_5500ms", {"\x1b[200~", "ls"}, 5500ms}),
     RowName());
 
 // Keys that come faster than one in 50 ms, as a held key's repeats do once

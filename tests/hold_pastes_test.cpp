@@ -48,12 +48,6 @@ TEST_P(Pasted, EndsTheHoldAndNoneOfItIsLeftForTheShell)
 	expect_released(session);
 }
 
-// The markers, 6 bytes each, around `text`.
-std::string bracketed(const std::string &text)
-{
-	return "\x1b[200~" + text + "\x1b[201~";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Hold, Pasted,
     testing::Values(
@@ -98,7 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
 	Paste{"bracketed_start_marker_then_120ms", 6, 120ms,
               bracketed("echo one >> log\r"), bracketed_wait},
 	Paste{"bracketed_chinese_in_8_byte_chunks_700ms_apart", 8, 700ms,
-              bracketed(chinese_lines.substr(0, 25)), bracketed_wait}),
+              bracketed(chinese_lines.substr(0, 25)), bracketed_wait},
+	// Held up past 2.5 s, as a packet lost twice in a row holds it up;
+        // and cut inside its start marker after ESC [ 2 0 and after
+        // ESC [ 2 0 0, for a second each.
+	Paste{"bracketed_in_two_chunks_3s_apart", 2506, 3000ms,
+              bracketed(paste_of_commands().substr(0, 5000)), bracketed_wait},
+	Paste{"bracketed_cut_after_esc_bracket_20_for_1s", 4, 1000ms,
+              bracketed("ls\r"), bracketed_wait},
+	Paste{"bracketed_cut_after_esc_bracket_200_for_1s", 5, 1000ms,
+              bracketed("ls\r"), bracketed_wait}),
     RowName());
 
 struct Terminal {
@@ -109,7 +112,7 @@ struct Terminal {
 
 class AskedToBracketPastes : public AtATerminalWith<Terminal> {};
 
-// The terminal is asked to bracket pastes with the prompt and no longer
+// The terminal is asked to bracket pastes with the prompt, and to stop
 // with the newline that ends its line, where TERM names one; where TERM is
 // unset, empty or dumb, nothing is asked, since such a terminal would show
 // the request.

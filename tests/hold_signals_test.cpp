@@ -296,8 +296,84 @@ INSTANTIATE_TEST_SUITE_P(
                        250ms},
 	// The signal waits for a paste that goes on for half its bound.
 	SignalInAPaste{"ctrl_c_then_1500ms_of_paste", SIGINT,
-                       paste_parts(20, "\x03"), 80ms}),
+                       paste_parts(20, "\x03"), 80ms},
+	// After the signal, a paste whose chunks are a key each still has a
+        // paste's quiet, the first chunk too.
+	SignalInAPaste{"ctrl_c_then_a_paste_a_key_at_a_time",
+                       SIGINT,
+                       {"\x03", "e", "c", "h", "o", " ", "x", "\r"},
+                       100ms}),
     RowName());
+
+// A signal inside a bracketed paste, typed or sent from outside.
+struct SignalInBrackets {
+	const char *name;
+	int sig;
+	std::string key = ""; // none: sent by kill
+	Default action = Default::ends;
+};
+
+class SignalInABracketedPaste : public AtATerminalWith<SignalInBrackets> {};
+
+// A bracketed paste is read to its end marker whatever comes inside it,
+// however long it goes on: a signal inside it ends or stops the run only
+// once its end marker has come and the paste's quiet after it has passed,
+// here 0.5 s into a paste of 5 s, past the 3 s that a signal waits behind
+// other input, and with a second paste 100 ms after the first.
+TEST_P(SignalInABracketedPaste, ActsOnceItsEndHasCome)
+{
+	const SignalInBrackets &row = GetParam();
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	std::vector<std::string> parts = paste_parts(50);
+	parts.front().insert(0, "\x1b[200~");
+	parts.back() += "\x1b[201~";
+	std::vector<std::string> rest(parts.begin() + 5, parts.end());
+	rest.push_back(bracketed("echo again >> log\r"));
+	parts.resize(5);
+	auto longest = type_apart(session, parts, 100ms);
+	if (row.key.empty())
+		session.signal_job(row.sig);
+	else
+		session.type(row.key);
+	std::this_thread::sleep_for(100ms);
+	longest = std::max(longest, type_apart(session, rest, 100ms));
+	if (longest >= bracketed_wait)
+		GTEST_SKIP() << held_up(longest);
+
+	if (row.action == Default::stops)
+		ASSERT_TRUE(stopped_by(session.next_event(), row.sig));
+	else
+		EXPECT_TRUE(killed_by(session.wait_for_end(), row.sig));
+	EXPECT_EQ(session.unread_input(), "");
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+	if (row.action == Default::stops)
+		expect_holds_again_after_fg(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hold, SignalInABracketedPaste,
+    testing::Values(SignalInBrackets{"ctrl_c", SIGINT, "\x03"},
+                    SignalInBrackets{"ctrl_z", SIGTSTP, "\x1a", Default::stops},
+                    SignalInBrackets{"kill_term", SIGTERM},
+                    SignalInBrackets{"kill_tstp", SIGTSTP, "", Default::stops}),
+    RowName());
+
+// A Control-C in a burst's quiet, with nothing after it, ends the run once
+// the quiet is over, without another key.
+TEST_F(Hold, ACtrlCInAPastesQuietWithNothingAfterItEndsTheRun)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	auto longest = type_apart(session, {"ab", "\x03"}, 100ms);
+	if (longest >= paste_wait)
+		GTEST_SKIP() << held_up(longest);
+
+	EXPECT_TRUE(killed_by(session.wait_for_end(), SIGINT));
+	EXPECT_EQ(session.unread_input(), "");
+}
 
 // What is typed once the quiet after a lone Control-C is over is left for
 // the shell.
@@ -335,6 +411,20 @@ TEST_F(Hold, ASignalBehindEndlessInputEndsTheRun)
 
 	std::optional<int> status = hold_down_a_key(
 	    session, 5s, [](PtySession &s) { s.signal_job(SIGTERM); });
+
+	EXPECT_TRUE(killed_by(status, SIGTERM));
+	EXPECT_TRUE(settings_are(session, session.initial_settings()));
+}
+
+// The 3 s count from the first signal, not from the latest: a signal every
+// second behind a key held down ends the run while they still come.
+TEST_F(Hold, SignalsEverySecondBehindEndlessInputEndTheRun)
+{
+	PtySession session({SOLVER_PATH});
+	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
+
+	std::optional<int> status = hold_down_a_key(
+	    session, 8s, [](PtySession &s) { s.signal_job(SIGTERM); }, 1s);
 
 	EXPECT_TRUE(killed_by(status, SIGTERM));
 	EXPECT_TRUE(settings_are(session, session.initial_settings()));

@@ -40,8 +40,8 @@ using Hold = AtATerminal;
 // The terminal turns each newline into CR LF on the way out.
 inline const std::string answer_on_screen = "5\r\n707,2525,303,3535\r\n";
 inline const std::string answer = "5\n707,2525,303,3535\n";
-// The hold asks the terminal to bracket pastes with the prompt, and no
-// longer with the newline that ends the prompt's line, where TERM names a
+// The hold asks the terminal to bracket pastes with the prompt, and to
+// stop with the newline that ends the prompt's line, where TERM names a
 // terminal (the tests' names xterm).
 inline const std::string brackets_on = "\x1b[?2004h";
 inline const std::string brackets_off = "\x1b[?2004l";
@@ -108,7 +108,7 @@ expect_holds_again_after_fg(PtySession &session,
 inline constexpr auto key_wait = std::chrono::milliseconds(50);
 inline constexpr auto rest_of_sequence_wait = std::chrono::milliseconds(150);
 inline constexpr auto paste_wait = std::chrono::milliseconds(300);
-inline constexpr auto bracketed_wait = std::chrono::milliseconds(2000);
+inline constexpr auto bracketed_wait = std::chrono::milliseconds(5000);
 
 // What is typed at the prompt, in parts `gap` apart, as a slow line or a
 // person delivers them; the row tells something only when they came less
@@ -175,6 +175,12 @@ inline std::vector<std::string> chunks_of(const std::string &text,
 	return chunks;
 }
 
+// The markers, 6 bytes each, around `text`.
+inline std::string bracketed(const std::string &text)
+{
+	return "\x1b[200~" + text + "\x1b[201~";
+}
+
 // A paste's first `count` parts of 512 bytes, with the signal key `key`, if
 // any, typed at the start of part `at`.
 inline std::vector<std::string>
@@ -189,18 +195,22 @@ paste_parts(std::size_t count, const std::string &key = "", std::size_t at = 1)
 }
 
 // Types a key every 20 ms, as a key held down repeats, for `length` or
-// until the run changes state; returns that change, if any.
+// until the run changes state; returns that change, if any. Meanwhile, from
+// 500 ms on, does `meanwhile` once, or every `every`.
 inline std::optional<int>
 hold_down_a_key(PtySession &session, std::chrono::milliseconds length,
-                void (*meanwhile)(PtySession &) = nullptr)
+                void (*meanwhile)(PtySession &) = nullptr,
+                std::chrono::milliseconds every = {})
 {
 	std::optional<int> status;
 	auto start = Clock::now();
+	auto next = start + std::chrono::milliseconds(500);
 	for (auto end = start + length; !status && Clock::now() < end;) {
-		if (meanwhile != nullptr &&
-		    Clock::now() - start > std::chrono::milliseconds(500)) {
+		if (meanwhile != nullptr && Clock::now() > next) {
 			meanwhile(session);
-			meanwhile = nullptr;
+			if (every.count() == 0)
+				meanwhile = nullptr;
+			next += every;
 		}
 		session.type("a");
 		status = session.next_event(std::chrono::milliseconds(20));

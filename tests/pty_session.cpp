@@ -329,11 +329,6 @@ void PtySession::bg()
 	signal_job(SIGCONT);
 }
 
-void PtySession::restore_settings()
-{
-	set_settings(initial_);
-}
-
 void PtySession::set_settings(const struct termios &settings)
 {
 	if (tcsetattr(slave_, TCSANOW, &settings) == -1)

@@ -59,12 +59,10 @@ public:
 
 	// Job control, as the shell does it: take the terminal's foreground
 	// from the job; give it back and continue the job (fg); continue it
-	// in the background (bg); put back the terminal's settings as they
-	// were before the job started, or set others.
+	// in the background (bg); set the terminal's settings.
 	void take_terminal();
 	void fg();
 	void bg();
-	void restore_settings();
 	void set_settings(const struct termios &settings);
 	// Stops the terminal's output, as another program's tcflow(TCOOFF)
 	// does, and starts it again.
