@@ -5,126 +5,20 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "caught_signals.h"
 #include "console_hold.h"
 #include "prompt.h"
 #include "read_key.h"
 #include "same_settings.h"
 
 namespace {
-
-// Signals whose default action ends the run. Those that report a fault in
-// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are
-// left alone: there is nothing sound to do after them.
-constexpr int ending[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGABRT, SIGALRM,   SIGTERM, SIGUSR1,
-    SIGUSR2,   SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
-
-// The signals the hold catches, listed once: the ending ones, the
-// real-time ones, the stops, and SIGCONT, which says that a stop the hold
-// could not catch (SIGSTOP) is over and the terminal must be taken again.
-// Room for all of them where there are the most (FreeBSD has 62 real-time
-// signals).
-constexpr std::size_t most_caught = 128;
-int caught[most_caught];
-std::size_t caught_count;
-sigset_t caught_set;
-
-// While the terminal is borrowed, a caught signal is only noted here, by
-// its place in the list; it is delivered again once the terminal has been
-// given back. How many have been noted tells the reader of a burst that
-// one more has come; past the largest count it goes on from 1, never 0.
-volatile std::sig_atomic_t noted[most_caught];
-volatile std::sig_atomic_t times_noted;
-
-extern "C" void note(int sig)
-{
-	for (std::size_t i = 0; i < caught_count; i++)
-		if (caught[i] == sig)
-			noted[i] = 1;
-	times_noted = times_noted == SIG_ATOMIC_MAX ? 1 : times_noted + 1;
-}
-
-void add_caught(int sig)
-{
-	if (caught_count < most_caught) {
-		caught[caught_count++] = sig;
-		sigaddset(&caught_set, sig);
-	}
-}
-
-void list_caught_signals()
-{
-	sigemptyset(&caught_set);
-	for (int sig : ending)
-		add_caught(sig);
-#ifdef SIGRTMIN
-	for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-		add_caught(sig);
-#endif
-	for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
-		add_caught(sig);
-}
-
-// Notes the caught signals from now on, keeping in `caller` what each had
-// before. No SA_RESTART: a noted signal must interrupt the call under way,
-// and a restarted call on the terminal from the background would only
-// raise SIGTTIN or SIGTTOU again, for ever. No signal is blocked meanwhile
-// but while the key is awaited, so that no write or wait keeps one out.
-void note_signals(struct sigaction (&caller)[most_caught])
-{
-	struct sigaction noting = {};
-	noting.sa_handler = note;
-	sigemptyset(&noting.sa_mask);
-	times_noted = 0;
-	for (std::size_t i = 0; i < caught_count; i++) {
-		noted[i] = 0;
-		sigaction(caught[i], nullptr, &caller[i]);
-		// A signal the caller chose to ignore stays ignored.
-		if (caller[i].sa_handler != SIG_IGN)
-			sigaction(caught[i], &noting, nullptr);
-	}
-}
-
-// Puts the caller's actions back; then a noted signal does what it would
-// have done had the terminal not been borrowed: end the run, or stop it
-// until it is continued. True when the run is still here after one.
-bool deliver_noted(const struct sigaction (&caller)[most_caught])
-{
-	for (std::size_t i = 0; i < caught_count; i++)
-		sigaction(caught[i], &caller[i], nullptr);
-	bool again = false;
-	for (std::size_t i = 0; i < caught_count; i++) {
-		if (noted[i] == 0)
-			continue;
-		again = true;
-		if (caught[i] != SIGCONT)
-			(void)raise(caught[i]);
-	}
-	return again;
-}
 
 bool foreground()
 {
@@ -273,15 +167,14 @@ void give_back(const Loan &loan, const Texts &texts, bool prompted)
 // continued), so the hold begins again.
 bool hold_once(Loan &loan, const Texts &texts)
 {
-	struct sigaction caller[most_caught];
-	note_signals(caller);
+	note_signals();
 	if (take_terminal(loan)) {
 		bool prompted = show(texts.brackets_on, texts.prompt);
 		if (prompted)
-			read_key(caught_set, times_noted);
+			read_key();
 		give_back(loan, texts, prompted);
 	}
-	return deliver_noted(caller);
+	return deliver_noted();
 }
 
 } // namespace
@@ -297,7 +190,6 @@ void hold_console()
 	    tcgetsid(STDOUT_FILENO) != session)
 		return;
 	Texts shown = texts(prompt_text());
-	list_caught_signals();
 	Loan loan = {};
 	while (own_terminal() && hold_once(loan, shown)) {
 	}

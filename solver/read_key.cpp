@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include <sys/select.h>
 #include <unistd.h>
 
+#include "caught_signals.h"
 #include "key_parser.h"
 
 namespace {
@@ -66,16 +68,16 @@ enum class Wait { ready, quiet, signal, failed };
 // Waits for input until `end_ns`, or for ever, or until more caught
 // signals have been noted than the `seen` that its caller knows of: the
 // signals are let through only meanwhile, so that one arriving just
-// before the wait still cuts it short.
-Wait wait_for_input(long long end_ns, const sigset_t &caught,
-                    const volatile std::sig_atomic_t &times_noted,
-                    std::sig_atomic_t seen)
+// before the wait still cuts it short. (A time and a count: no call can
+// mix them up unseen.)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+Wait wait_for_input(long long end_ns, std::sig_atomic_t seen)
 {
 	sigset_t caller_mask;
-	sigprocmask(SIG_BLOCK, &caught, &caller_mask);
+	sigprocmask(SIG_BLOCK, &caught_signals(), &caller_mask);
 	Wait waited = Wait::failed;
 	for (;;) {
-		if (times_noted != seen) {
+		if (times_noted() != seen) {
 			waited = Wait::signal;
 			break;
 		}
@@ -110,25 +112,41 @@ Wait wait_for_input(long long end_ns, const sigset_t &caught,
 
 enum class Burst { no_key, key, lost_terminal };
 
+// Reads what has come into `parser`: how many bytes, 0 when a signal or
+// nothing to read cut the read short, or -1 when the terminal is lost: at
+// its end, or a read that failed otherwise, or raised SIGTTIN because
+// another job has the terminal.
+ssize_t read_into(KeyParser &parser)
+{
+	unsigned char bytes[4096];
+	ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+	for (ssize_t i = 0; i < got; i++)
+		parser.feed(bytes[i]);
+	if (got > 0)
+		return got;
+	bool cut_short =
+	    got == -1 &&
+	    (errno == EAGAIN ||
+	     (errno == EINTR && tcgetpgrp(STDIN_FILENO) == getpgrp()));
+	return cut_short ? 0 : -1;
+}
+
 // Reads one burst, up to its quiet, beginning with a key's quiet for what
 // may already be waiting. Each caught signal starts the quiet again, and
 // the burst's end is waited for, but only so long from when the first was
 // noted: then what has come is dropped with the rest. Inside a bracketed
 // paste that bound waits, and once the paste's end marker has come, the
 // paste's quiet after it is waited for whatever the bound. A read
-// interrupted by a signal goes on; a read that fails otherwise, or raised
-// SIGTTIN because another job has the terminal, means the terminal is
-// lost, and ends the hold at once.
-Burst read_burst(const sigset_t &caught,
-                 const volatile std::sig_atomic_t &times_noted)
+// interrupted by a signal goes on; a lost terminal ends the hold at once.
+Burst read_burst()
 {
 	KeyParser parser;
 	long long quiet_end = now_ns() + key_gap_ns;
 	long long signal_end = forever;
 	std::sig_atomic_t seen = 0;
 	for (;;) {
-		if (times_noted != seen) {
-			seen = times_noted;
+		if (times_noted() != seen) {
+			seen = times_noted();
 			long long noticed = now_ns();
 			if (signal_end == forever)
 				signal_end = noticed + signal_wait_ns;
@@ -138,44 +156,35 @@ Burst read_burst(const sigset_t &caught,
 		long long end = quiet_end;
 		if (signal_end != forever && !bracketed)
 			end = std::min(quiet_end, signal_end);
-		Wait waited = wait_for_input(end, caught, times_noted, seen);
+		Wait waited = wait_for_input(end, seen);
 		if (waited == Wait::quiet)
 			break;
 		if (waited == Wait::failed)
 			return Burst::lost_terminal;
 		if (waited == Wait::signal)
 			continue;
-		unsigned char bytes[4096];
-		ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-		if (got > 0) {
-			for (ssize_t i = 0; i < got; i++)
-				parser.feed(bytes[i]);
-			quiet_end =
-			    now_ns() + gap_ns(parser, signal_end != forever);
-			if (bracketed && signal_end != forever &&
-			    parser.quiet() != Quiet::in_brackets)
-				signal_end = std::max(signal_end, quiet_end);
-		} else if (got == 0 ||
-		           (errno != EAGAIN &&
-		            (errno != EINTR ||
-		             tcgetpgrp(STDIN_FILENO) != getpgrp()))) {
+		ssize_t got = read_into(parser);
+		if (got == -1)
 			return Burst::lost_terminal;
-		}
+		if (got == 0)
+			continue;
+		quiet_end = now_ns() + gap_ns(parser, signal_end != forever);
+		if (bracketed && signal_end != forever &&
+		    parser.quiet() != Quiet::in_brackets)
+			signal_end = std::max(signal_end, quiet_end);
 	}
 	return parser.holds() == Holds::no_key ? Burst::no_key : Burst::key;
 }
 
 } // namespace
 
-void read_key(const sigset_t &caught,
-              const volatile std::sig_atomic_t &times_noted)
+void read_key()
 {
 	for (;;) {
-		if (wait_for_input(forever, caught, times_noted, 0) ==
-		    Wait::failed)
+		if (wait_for_input(forever, 0) == Wait::failed)
 			return;
-		Burst burst = read_burst(caught, times_noted);
-		if (burst != Burst::no_key || times_noted != 0)
+		Burst burst = read_burst();
+		if (burst != Burst::no_key || times_noted() != 0)
 			return;
 	}
 }
