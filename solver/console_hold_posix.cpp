@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <sys/uio.h>
 #include <termios.h>
@@ -59,7 +60,8 @@ struct Texts {
 Texts texts(const char *prompt)
 {
 	const char *term = std::getenv("TERM");
-	if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+	if (term == nullptr || *term == '\0' ||
+	    std::string_view(term) == "dumb")
 		return {prompt, "", ""};
 	return {prompt, "\x1b[?2004h", "\x1b[?2004l"};
 }

@@ -28,14 +28,14 @@ int main()
 	// Flush before the hold, so that the whole answer is out before the
 	// prompt, and so that a lost answer is not passed off as success. A
 	// write that failed set errno, cleared before the first; where none
-	// did, there is no reason to give.
+	// did, there is no reason to give. One fprintf for both: a constant
+	// text alone would be an fwrite, one import more at every start.
 	int status = EXIT_SUCCESS;
 	if (fflush(stdout) == EOF || ferror(stdout) != 0) {
-		if (errno != 0)
-			(void)fprintf(stderr, "solver: write error: %s\n",
-			              strerror(errno));
-		else
-			(void)fputs("solver: write error\n", stderr);
+		bool reason = errno != 0;
+		(void)fprintf(stderr, "solver: write error%s%s\n",
+		              reason ? ": " : "",
+		              reason ? strerror(errno) : "");
 		status = EXIT_FAILURE;
 	}
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <clocale>
 #include <cstring>
+#include <string_view>
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -30,20 +31,21 @@ constexpr char english[] = N_("Press any key to continue . . . ");
 // installed.
 const char *catalogue_folder(char (&folder)[PATH_MAX])
 {
-	constexpr char beside[] = "/share/locale";
+	constexpr std::string_view beside = "/share/locale";
 	ssize_t len = readlink("/proc/self/exe", folder, sizeof folder);
 	if (len <= 0 || static_cast<size_t>(len) >= sizeof folder)
 		return SOLVER_LOCALEDIR;
-	folder[len] = '\0';
+	std::string_view tree(folder, static_cast<size_t>(len));
 	for (int up = 0; up < 2; up++) {
-		char *slash = std::strrchr(folder, '/');
-		if (slash == nullptr)
+		size_t slash = tree.rfind('/');
+		if (slash == std::string_view::npos)
 			return SOLVER_LOCALEDIR;
-		*slash = '\0';
+		tree = std::string_view(folder, slash);
 	}
-	if (std::strlen(folder) + sizeof beside > sizeof folder)
+	if (tree.size() + beside.size() >= sizeof folder)
 		return SOLVER_LOCALEDIR;
-	std::strcat(folder, beside);
+	std::memcpy(folder + tree.size(), beside.data(), beside.size());
+	folder[tree.size() + beside.size()] = '\0';
 	return access(folder, F_OK) == 0 ? folder : SOLVER_LOCALEDIR;
 }
 
@@ -83,7 +85,7 @@ const char *prompt_text()
 	const char *translated = dgettext(domain, english);
 	if (translated == english)
 		return english;
-	if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+	if (std::string_view(nl_langinfo(CODESET)) == "UTF-8")
 		return translated;
 	const char *converted = in_locale_charset(translated);
 	return converted != nullptr ? converted : english;
