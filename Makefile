@@ -32,7 +32,7 @@ POSIX_SOURCES = $(filter-out solver/console_hold_windows.cpp, \
     $(wildcard solver/*.cpp))
 
 .PHONY: build configure run test windows test-windows sanitize \
-    sanitize-configure fuzz bench lint po package clean help
+    sanitize-configure fuzz bench lint po new-version package clean help
 
 build: configure
 	cmake --build "$(BUILD_DIR)" --parallel --config $(CONFIG)
@@ -55,6 +55,7 @@ help:
 	@echo 'make lint         clang-format, cppcheck, clang-tidy, the manual'
 	@echo 'make bench        what a run costs, against a floor program'
 	@echo 'make po           the translations brought up to date'
+	@echo 'make new-version VERSION=X.Y  begin a new version'
 	@echo 'make package      the release: .deb files, Windows zip, source tarball'
 	@echo 'make clean        remove the build directories and dist/'
 
@@ -96,6 +97,10 @@ fuzz: sanitize-configure
 
 po:
 	sh scripts/update-po.sh
+
+# The version set in CMakeLists.txt and written where a convention asks.
+new-version:
+	sh scripts/new-version.sh "$(VERSION)"
 
 # clang-format on every source, the tests' and the benchmark's included;
 # cppcheck and clang-tidy on the program's; and a lint of the manual.

@@ -1,9 +1,12 @@
 #!/bin/sh
 # The catalogue template, from the texts to translate in the files of
 # po/POTFILES.in, and every catalogue of po/LINGUAS brought up to date with
-# it: run after changing one of those texts. The template is rewritten
-# only when more than its date would change, and names files but not
-# lines, so that nothing changes when no text did.
+# it and with the project's version: run after changing one of those texts,
+# and by new-version.sh. The template is rewritten only when more than its
+# date would change, and names files but not lines, so that nothing
+# changes when no text did.
+#
+# usage: update-po.sh [--check], which only checks that the tools are here
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -28,6 +31,7 @@ if [ -z "$its" ]; then
 	echo "update-po: needs AppStream's ITS rules for the metainfo (Debian: appstream); nothing was changed" >&2
 	exit 1
 fi
+[ "${1-}" != --check ] || exit 0
 
 version=$(sed -n 's/^project(solver VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 copyright=$(sed -n 's/^Copyright (c) //p' LICENSE)
@@ -47,7 +51,10 @@ else
 fi
 
 # LINGUAS as msgfmt reads it: comment lines, and codes apart by spaces.
+# msgmerge keeps each catalogue's own Project-Id-Version: it is set here.
 for language in $(sed '/^#/d' po/LINGUAS); do
 	msgmerge --quiet --update --backup=none --add-location=file \
 		"po/$language.po" po/solver.pot
+	sed -i "s/^\"Project-Id-Version: .*/\"Project-Id-Version: solver $version\\\\n\"/" \
+		"po/$language.po"
 done

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The project's one version, project(VERSION) in CMakeLists.txt, wherever
-# else it is written by hand: the changelog's newest entry, the metainfo's
-# release and NEWS's newest entry (both dated as that entry), the header of
-# the template and of every catalogue, the RPM and Arch recipes, and the
-# release's file names in README.md and HACKING.md.
+# else it is written, by new-version.sh and make po: the changelog's newest
+# entry, the metainfo's newest release and NEWS's newest entry (both dated
+# as that entry), the header of the template and of every catalogue, and
+# the RPM and Arch recipes; and none in README.md and HACKING.md.
 #
 # usage: version_agrees.sh SOURCE_DIR VERSION
 set -u
@@ -38,8 +38,11 @@ for catalogue in "$src"/po/*.po "$src/po/solver.pot"; do
 	grep -qF "\"Project-Id-Version: solver $version\\n\"" "$catalogue" ||
 		disagrees "po/${catalogue##*/}"
 done
+# The documents name no version, so that a new one leaves them as they are.
 for doc in README.md HACKING.md; do
-	grep -o 'solver[-_][0-9][0-9.]*[0-9]' "$src/$doc" |
-		grep -qvx "solver[-_]$version" && disagrees "$doc's file names"
+	if grep -q 'solver[-_][0-9]' "$src/$doc"; then
+		echo "version_agrees: $doc names a version; say VERSION" >&2
+		status=1
+	fi
 done
 exit $status
