@@ -12,7 +12,9 @@ CMAKE_ARGS ?=
 # The configuration that multi-configuration generators build and test;
 # single-configuration ones build CMAKE_BUILD_TYPE, Release by default.
 CONFIG ?= Release
-CTEST_ARGS ?= --output-on-failure --parallel 4
+# Sixteen tests at once: the suite waits more than it computes, and bears
+# that many on a busy two-CPU builder (HACKING.md, "Tests").
+CTEST_ARGS ?= --output-on-failure --parallel 16
 # ctest runs from the build directory (--test-dir is CMake 3.20), and a
 # run that finds no test is a failure, never a pass.
 ctest = ctest --no-tests=error -C $(CONFIG) $(CTEST_ARGS)

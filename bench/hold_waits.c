@@ -21,8 +21,13 @@
 #include <unistd.h>
 
 /* How far a median may be from the manual's wait: the run's own exit and
- * the wake-ups on either side take about a millisecond. */
-static const double slack_ms = 5;
+ * the wake-ups on either side take about a millisecond; and Linux lets a
+ * wait in select(2) end up to a thousandth of its length late, so as to
+ * wake with other timers (5 ms of 5 s). */
+static double slack_ms(double manual_ms)
+{
+	return 5 + manual_ms / 1000;
+}
 /* A key held down repeats this often. */
 static const double repeat_ms = 20;
 
@@ -189,12 +194,13 @@ int main(int argc, char **argv)
 		       "%.1f)\n",
 		       c->name, n, median, c->manual_ms, taken[0],
 		       taken[n - 1]);
-		if (median < c->manual_ms - slack_ms ||
-		    median > c->manual_ms + slack_ms) {
+		double slack = slack_ms(c->manual_ms);
+		if (median < c->manual_ms - slack ||
+		    median > c->manual_ms + slack) {
 			fprintf(stderr,
 			        "hold_waits: from %s, %.1f ms is more than "
 			        "%.0f ms off the manual's %.0f ms\n",
-			        c->name, median, slack_ms, c->manual_ms);
+			        c->name, median, slack, c->manual_ms);
 			off = 1;
 		}
 	}

@@ -44,7 +44,9 @@ const char *catalogue_folder(char (&folder)[PATH_MAX])
 	}
 	if (tree.size() + beside.size() >= sizeof folder)
 		return SOLVER_LOCALEDIR;
-	std::memcpy(folder + tree.size(), beside.data(), beside.size());
+	// Not memcpy, which fortified builds make a checked call of.
+	std::char_traits<char>::copy(folder + tree.size(), beside.data(),
+	                             beside.size());
 	folder[tree.size() + beside.size()] = '\0';
 	return access(folder, F_OK) == 0 ? folder : SOLVER_LOCALEDIR;
 }
