@@ -444,9 +444,8 @@ TEST_F(Hold, ASignalJustBeforeTheWaitEndsTheRun)
 	std::filesystem::copy_file(RAISE_BEFORE_WAIT_PATH, preload);
 	std::string raised = (folder.path() / "raised").string();
 	PtySession::Options options;
-	options.env = {"LD_PRELOAD=" + preload.string(),
-	               "RAISED_BEFORE_WAIT=" + raised, "LC_ALL=C",
-	               "TERM=xterm"};
+	options.env = environment_with(
+	    {"LD_PRELOAD=" + preload.string(), "RAISED_BEFORE_WAIT=" + raised});
 	PtySession session({SOLVER_PATH}, options);
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
