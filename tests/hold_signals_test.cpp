@@ -326,9 +326,8 @@ TEST_P(SignalInABracketedPaste, ActsOnceItsEndHasCome)
 	PtySession session({SOLVER_PATH});
 	ASSERT_TRUE(session.wait_for(prompt)) << session.screen();
 
-	std::vector<std::string> parts = paste_parts(50);
-	parts.front().insert(0, "\x1b[200~");
-	parts.back() += "\x1b[201~";
+	std::vector<std::string> parts =
+	    chunks_of(bracketed(paste_of_commands("", 50 * 512)), 512);
 	std::vector<std::string> rest(parts.begin() + 5, parts.end());
 	rest.push_back(bracketed("echo again >> log\r"));
 	parts.resize(5);
